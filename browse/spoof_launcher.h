@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+namespace quillo {
+
+// The quillo-browser program beside the running executable (never looked up in the working
+// directory or on PATH).
+std::string helperBesideExecutable();
+
+// Opens one spoof in a new browser window: starts the helper program, detached in a session
+// of its own so that its windows outlive Quillo, hands it the target and the header block,
+// and waits (bounded) until the helper says the window exists and the request is under way.
+// It does not wait for the page to load. One launcher serves one spoof.
+class SpoofLauncher {
+public:
+    explicit SpoofLauncher(std::string helperPath,
+                           std::chrono::milliseconds answerWait = std::chrono::seconds(20));
+
+    // Returns the helper's process id. Raises QuilloError with a clear message when the
+    // helper is missing, cannot be started, or cannot open its window; nothing opens then.
+    pid_t navigate(const std::string& target, const std::string& headers);
+
+private:
+    std::string helperPath_;
+    std::chrono::milliseconds answerWait_;
+};
+
+}  // namespace quillo

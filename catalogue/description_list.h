@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "catalogue/string_list.h"
+
+namespace quillo {
+
+// The longest description kept, in bytes; a longer one is cut when it is stored.
+constexpr size_t kMaxDescriptionBytes = 4095;
+
+// `text` cut to kMaxDescriptionBytes, never inside a UTF-8 character.
+std::string fitDescription(const std::string& text);
+
+// The rules of the description list, the drop-down's item list: reading at an index with no
+// item gives the empty text, deleting there does nothing, replacing there raises. A replace
+// is a removal followed by an insertion at the same place.
+class DescriptionList : public StringList {
+public:
+    int count() const override { return static_cast<int>(items_.size()); }
+    void append(const std::string& text) override;
+    std::string read(int index) const override;
+    void replace(int index, const std::string& text) override;
+    void remove(int index) override;
+
+    bool holds(int index) const { return index >= 0 && index < count(); }
+    // Raises "Unable to insert a line" when one more item cannot be taken.
+    void checkRoom() const;
+    // Appends many at once (a load); each text is fitted as append() would.
+    void appendAll(std::vector<std::string>&& texts);
+
+private:
+    std::vector<std::string> items_;
+};
+
+}  // namespace quillo

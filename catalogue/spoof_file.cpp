@@ -1,0 +1,247 @@
+#include "catalogue/spoof_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+#include "catalogue/list_error.h"
+
+namespace quillo {
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    // Closes now and tells whether the close succeeded.
+    bool close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool readAll(int fd, std::string& out) {
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A write past the file-size limit raises SIGXFSZ, which would end the process with the
+// temporary file left behind. Held back for the save, the write fails with EFBIG instead.
+class FileSizeSignalHeld {
+public:
+    FileSizeSignalHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~FileSizeSignalHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGXFSZ);
+        const timespec now{0, 0};
+        while (sigtimedwait(&held, nullptr, &now) == SIGXFSZ) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+
+private:
+    sigset_t previous_;
+};
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links to the file that holds the text, so that a link stays a link.
+// Returns false on a loop or an unreadable link.
+bool followLinks(const std::string& path, std::string& file) {
+    file = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::string link(PATH_MAX, '\0');
+        ssize_t n = ::readlink(file.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size()) return false;
+        link.resize(static_cast<size_t>(n));
+        file = link[0] == '/' ? link : folderOf(file) + "/" + link;
+    }
+    return false;
+}
+
+mode_t newFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool copyToNewFile(const std::string& from, const std::string& to, mode_t mode) {
+    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.ok()) return false;
+    std::string bytes;
+    if (!readAll(in.get(), bytes)) return false;
+    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (!out.ok()) return false;
+    if (!writeAll(out.get(), bytes.data(), bytes.size()) || ::fsync(out.get()) != 0 ||
+        !out.close()) {
+        ::unlink(to.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Keeps the current file under the first free backup name. A hard link costs nothing and
+// cannot overwrite; where links are not supported the bytes are copied.
+std::string keepBackupOf(const std::string& file, mode_t mode) {
+    for (int n = 1; n < 1000; ++n) {
+        std::string backup = file + ".bak" + (n == 1 ? "" : std::to_string(n));
+        if (::link(file.c_str(), backup.c_str()) == 0) return backup;
+        if (errno == EEXIST) continue;
+        struct stat st;
+        if (::lstat(backup.c_str(), &st) == 0) continue;
+        if (copyToNewFile(file, backup, mode)) return backup;
+        break;
+    }
+    return {};
+}
+
+void syncFolder(const std::string& folder) {
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.ok()) ::fsync(dir.get());
+}
+
+}  // namespace
+
+LoadOutcome loadSpoofFile(const std::string& path,
+                          const std::function<void(SpoofLine&&)>& append) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        // Only a name that is not there at all counts as missing; anything else that stops
+        // stat (a loop of links, no permission on the way) is a file we could not read.
+        return errno == ENOENT || errno == ENOTDIR ? LoadOutcome::Missing
+                                                   : LoadOutcome::Incomplete;
+    }
+    if (S_ISDIR(st.st_mode)) return LoadOutcome::Missing;
+
+    // O_NONBLOCK so that a FIFO of that name cannot hang the start; it is then refused below.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return LoadOutcome::Incomplete;
+
+    std::string data;
+    bool readWhole;
+    try {
+        data.reserve(static_cast<size_t>(st.st_size));
+        readWhole = readAll(fd.get(), data);
+    } catch (const std::bad_alloc&) {
+        return LoadOutcome::Incomplete;
+    }
+    fd.close();
+
+    try {
+        forEachSpoofLine(data, append);
+    } catch (const std::exception&) {
+        return LoadOutcome::Incomplete;
+    }
+    return readWhole ? LoadOutcome::Complete : LoadOutcome::Incomplete;
+}
+
+std::string writeSpoofFile(const std::string& path, const std::string& text, bool keepBackup) {
+    std::string file;
+    if (!followLinks(path, file)) throw cannotCreateFile(path);
+
+    struct stat old;
+    const bool exists = ::stat(file.c_str(), &old) == 0;
+    if (exists) {
+        if (!S_ISREG(old.st_mode)) throw cannotCreateFile(path);
+        // The rename below would replace even a read-only file: refuse one we may not write.
+        Fd probe(::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        if (!probe.ok()) throw cannotCreateFile(path);
+    }
+
+    const std::string folder = folderOf(file);
+    std::string temp = folder + "/." + nameOf(file) + ".XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.ok()) throw cannotCreateFile(path);
+
+    bool written;
+    {
+        FileSizeSignalHeld held;
+        if (exists) {
+            ::fchmod(fd.get(), old.st_mode & 07777);
+            if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+                (void)::fchown(fd.get(), old.st_uid, old.st_gid);
+        } else {
+            ::fchmod(fd.get(), newFileMode());
+        }
+        written = writeAll(fd.get(), text.data(), text.size()) && ::fsync(fd.get()) == 0;
+        written = fd.close() && written;
+    }
+    if (!written) {
+        ::unlink(temp.c_str());
+        throw streamWriteError();
+    }
+
+    std::string backup;
+    if (keepBackup && exists) {
+        backup = keepBackupOf(file, old.st_mode & 07777);
+        if (backup.empty()) {
+            ::unlink(temp.c_str());
+            throw QuilloError("Cannot keep a backup of " + path + ", so it was not replaced");
+        }
+    }
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        throw cannotCreateFile(path);
+    }
+    syncFolder(folder);
+    return backup;
+}
+
+}  // namespace quillo

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quillo {
+
+// An ordered, unsorted list of byte strings, indexed from 0. The entry operations of the
+// catalogue work against this interface, so the drop-down's own item list can be one of the
+// three lists, and tests can use plain ones.
+class StringList {
+public:
+    virtual ~StringList() = default;
+
+    virtual int count() const = 0;
+    virtual void append(const std::string& text) = 0;
+    virtual std::string read(int index) const = 0;
+    virtual void replace(int index, const std::string& text) = 0;
+    virtual void remove(int index) = 0;  // later items move down one place
+};
+
+// The target, referrer and scratch lists: every access at an index with no item raises
+// "List index out of bounds (%d)".
+class StrictList final : public StringList {
+public:
+    int count() const override { return static_cast<int>(items_.size()); }
+    void append(const std::string& text) override;
+    std::string read(int index) const override;
+    void replace(int index, const std::string& text) override;
+    void remove(int index) override;
+
+    void clear() { items_.clear(); }
+    const std::vector<std::string>& items() const { return items_; }
+
+private:
+    void check(int index) const;
+
+    std::vector<std::string> items_;
+};
+
+// Stands in for the string-holder component: only its `Strings` list is used.
+struct TStrHolder {
+    StrictList Strings;
+};
+
+}  // namespace quillo
