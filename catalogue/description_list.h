@@ -25,12 +25,24 @@ public:
     void remove(int index) override;
 
     bool holds(int index) const { return index >= 0 && index < count(); }
-    // Raises "Unable to insert a line" when one more item cannot be taken.
-    void checkRoom() const;
     // Appends many at once (a load); each text is fitted as append() would.
     void appendAll(std::vector<std::string>&& texts);
 
+protected:
+    // Told around every change, so a view of the list (the drop-down) can follow it. Whatever
+    // can fail is done before willInsert/willRemove: a change that is announced happens.
+    virtual void willInsert(int /*first*/, int /*last*/) {}
+    virtual void didInsert() {}
+    virtual void willRemove(int /*index*/) {}
+    virtual void didRemove() {}
+
+    const std::string& at(int index) const { return items_[static_cast<size_t>(index)]; }
+
 private:
+    // Raises "Unable to insert a line" when `more` items cannot be taken; reserves room so
+    // the insertion that follows cannot fail.
+    void makeRoom(size_t more);
+
     std::vector<std::string> items_;
 };
 

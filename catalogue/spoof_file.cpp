@@ -183,6 +183,11 @@ LoadOutcome loadSpoofFile(const std::string& path,
         return LoadOutcome::Incomplete;
     }
     fd.close();
+    // A read that failed part-way appends only the lines it read to their end.
+    if (!readWhole) {
+        size_t lastEnd = data.rfind('\r');
+        data.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+    }
 
     try {
         forEachSpoofLine(data, append);

@@ -1,0 +1,189 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "tests/ui/window_fixture.h"
+#include "ui/AddMany.h"
+#include "ui/Unit1.h"
+#include "ui/addedit.h"
+
+using quillo::testing::namesIn;
+using quillo::testing::readFile;
+
+namespace {
+
+const std::string kThreeEntries =
+    "one;http://one.example/;http://ref.example/a?x=1\r\n"
+    "two;http://two.example/;http://ref.example/b\r\n"
+    "three;http://three.example/;\r\n";
+
+class MainWindowTest : public WindowTest {};
+
+// Takes the addresses handed to the desktop instead of opening a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(MainWindowTest, FirstActivationListsTheFileOnceWithNothingSelected) {
+    writeSpoofFile(kThreeEntries);
+    showMainWindow();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Form1->ComboBox1->count(), 3);
+    EXPECT_EQ(Form1->ComboBox1->currentIndex(), -1);
+    EXPECT_EQ(Form1->ComboBox1->itemText(1), "two");
+    EXPECT_EQ(QApplication::focusWidget(), Form1->Button1);
+
+    // Another window takes the focus and gives it back: the file is not read again.
+    frmAddEdit->show();
+    frmAddEdit->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmAddEdit));
+    frmAddEdit->hide();
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    EXPECT_EQ(Form1->ComboBox1->count(), 3);
+}
+
+TEST_F(MainWindowTest, NoFileSaysSoOnceAndTheFirstCloseWritesAnEmptyFile) {
+    showMainWindow();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, quillo::ui::MessageKind::Information);
+    EXPECT_EQ(messages[0].caption, "Information");
+    EXPECT_EQ(messages[0].text, "No Spoofs.txt found");
+    EXPECT_EQ(Form1->ComboBox1->count(), 0);
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{});
+    EXPECT_TRUE(closeMainWindow());
+    struct stat st;
+    ASSERT_EQ(::stat("spoofs.txt", &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(MainWindowTest, CloseWritesEveryEntryWithCrLfEvenWhenNothingChanged) {
+    writeSpoofFile("  one ; http://one.example/ ;r\nx  \r\n\r\n\t\r\ntwo;t\r");
+    showMainWindow();
+    EXPECT_TRUE(closeMainWindow());
+    EXPECT_EQ(spoofFile(), "one ; http://one.example/ ;r\nx\r\ntwo;;t\r\n");
+}
+
+TEST_F(MainWindowTest, SpoofEditAndDeleteDoNothingWithoutASelection) {
+    writeSpoofFile(kThreeEntries);
+    showMainWindow();
+    Form1->setBrowserHelper(folder.file("no-such-helper"));  // would raise if it were used
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QTest::mouseClick(Form1->Button3, Qt::LeftButton);  // no dialog: it would block here
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(frmAddEdit->isVisible());
+    EXPECT_EQ(entries().size(), 3u);
+    EXPECT_FALSE(Form1->EditMode);
+}
+
+TEST_F(MainWindowTest, DeleteRemovesTheSelectedEntryAndLeavesNoSelection) {
+    writeSpoofFile(kThreeEntries);
+    showMainWindow();
+    Form1->ComboBox1->setCurrentIndex(1);
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    EXPECT_EQ(entries(), (std::vector<std::string>{
+                             "one|http://one.example/|http://ref.example/a?x=1",
+                             "three|http://three.example/|"}));
+    EXPECT_EQ(Form1->ComboBox1->currentIndex(), -1);
+    // The last entry too, and the only one left.
+    Form1->ComboBox1->setCurrentIndex(1);
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    Form1->ComboBox1->setCurrentIndex(0);
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(Form1->StrTarget.Strings.count(), 0);
+    EXPECT_EQ(Form1->StrRef.Strings.count(), 0);
+    EXPECT_EQ(Form1->ComboBox1->currentIndex(), -1);
+}
+
+TEST_F(MainWindowTest, TypedTextNeverBecomesAnItem) {
+    writeSpoofFile(kThreeEntries);
+    showMainWindow();
+    Form1->ComboBox1->setFocus();
+    QTest::keyClicks(Form1->ComboBox1->lineEdit(), "typed text");
+    QTest::keyClick(Form1->ComboBox1->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Form1->ComboBox1->count(), 3);
+    EXPECT_EQ(entries().size(), 3u);
+    EXPECT_EQ(Form1->ComboBox1->currentIndex(), -1);
+}
+
+TEST_F(MainWindowTest, AddingToAnEmptyListSelectsNothing) {
+    writeSpoofFile("");
+    showMainWindow();
+    Form1->catalogue().appendEntry("first", "t", "r");
+    EXPECT_EQ(Form1->ComboBox1->currentIndex(), -1);
+}
+
+TEST_F(MainWindowTest, AFailedSaveKeepsTheWindowOpenAndALaterCloseTriesAgain) {
+    // A folder named spoofs.txt is no spoof file, and cannot be replaced by one.
+    ASSERT_EQ(::mkdir("spoofs.txt", 0755), 0);
+    showMainWindow();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "No Spoofs.txt found");
+    Form1->catalogue().appendEntry("d", "t", "r");
+    EXPECT_FALSE(closeMainWindow());
+    EXPECT_TRUE(Form1->isVisible());
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].kind, quillo::ui::MessageKind::Stop);
+    EXPECT_EQ(messages[1].caption, "Ui_tests");  // the title comes from the executable's name
+    EXPECT_EQ(messages[1].text, "Cannot create file spoofs.txt.");
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{"spoofs.txt"});
+
+    ASSERT_EQ(::rmdir("spoofs.txt"), 0);
+    EXPECT_TRUE(closeMainWindow());
+    EXPECT_EQ(spoofFile(), "d;t;r\r\n");
+}
+
+TEST_F(MainWindowTest, ARunThatNeverActivatedLeavesTheFileUntouched) {
+    writeSpoofFile(kThreeEntries);
+    Form1->close();
+    EXPECT_EQ(spoofFile(), kThreeEntries);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainWindowTest, TheLabelOpensTheMakersAddressThroughDesktopServices) {
+    UrlCatcher receiver;
+    const QUrl address(QStringLiteral(QUILLO_MAKER_URL));
+    QDesktopServices::setUrlHandler(address.scheme(), &receiver, "open");
+    showMainWindow();
+    EXPECT_EQ(Form1->Label1->text(), address.toString());
+    QTest::mouseClick(Form1->Label1, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(address.scheme());
+    ASSERT_EQ(receiver.opened.size(), 1);
+    EXPECT_EQ(receiver.opened[0], address);
+}
+
+TEST_F(MainWindowTest, LayoutAsDesigned) {
+    EXPECT_TRUE(Form1->windowTitle().startsWith("Quillo v 2.3 "));
+    EXPECT_EQ(Form1->pos(), QPoint(221, 286));
+    EXPECT_EQ(Form1->Button1->geometry(), QRect(576, 32, 75, 25));
+    EXPECT_EQ(Form1->ComboBox1->geometry(), QRect(8, 32, 561, 21));
+    EXPECT_EQ(Form1->cmdAddMany->geometry(), QRect(144, 64, 75, 25));
+    EXPECT_EQ(Form1->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(Form1->Button1->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(Form1->Label1->font().bold());
+    EXPECT_FALSE(Form1->Button1->autoDefault());
+    // Tab order: Spoof, the drop-down, Add, Edit, Delete, Add Many.
+    std::vector<QWidget*> chain;
+    QWidget* at = Form1->Button1;
+    do {
+        if (at->parentWidget() == Form1 && (at->focusPolicy() & Qt::TabFocus)) chain.push_back(at);
+        at = at->nextInFocusChain();
+    } while (at != Form1->Button1 && chain.size() < 20);
+    EXPECT_EQ(chain, (std::vector<QWidget*>{Form1->Button1, Form1->ComboBox1, Form1->Button2,
+                                            Form1->Button3, Form1->Button4, Form1->cmdAddMany}));
+}
+
+}  // namespace
+
+#include "main_window_test.moc"

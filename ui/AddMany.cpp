@@ -1,0 +1,122 @@
+#include "ui/AddMany.h"
+
+#include <QTextBlock>
+
+#include "ui/Unit1.h"
+#include "ui/exception_handler.h"
+#include "ui/text_bytes.h"
+#include "urltext/url_rules.h"
+
+TFrmAddMany* FrmAddMany = nullptr;
+
+using quillo::ui::toBytes;
+
+namespace {
+
+const QRect kOuterBounds(244, 231, 546, 354);
+
+// At most `limit` characters, never splitting a character that takes two UTF-16 units.
+QString firstCharacters(const QString& text, int limit) {
+    if (text.size() <= limit) return text;
+    qsizetype units = 0;
+    for (int characters = 0; characters < limit && units < text.size(); ++characters)
+        units += text[units].isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+    return text.left(units);
+}
+
+}  // namespace
+
+std::vector<QString> urlLines(const QPlainTextEdit& box) {
+    std::vector<QString> lines;
+    const QTextDocument* document = box.document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        lines.push_back(firstCharacters(block.text(), kMaxUrlLineCharacters));
+    if (!lines.empty() && lines.back().isEmpty()) lines.pop_back();
+    return lines;
+}
+
+TFrmAddMany::TFrmAddMany(QWidget* parent) : FormDialog(parent) {
+    buildControls();
+    connect(Add, &QPushButton::clicked, this,
+            [this] { quillo::ui::runHandler([this] { AddClick(Add); }); });
+    connect(CMDClose, &QPushButton::clicked, this,
+            [this] { quillo::ui::runHandler([this] { CMDCloseClick(CMDClose); }); });
+    connect(Paste1, &QAction::triggered, this,
+            [this] { quillo::ui::runHandler([this] { Paste1Click(Paste1); }); });
+    connect(RichUrls, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenu1->popup(RichUrls->viewport()->mapToGlobal(at));
+    });
+}
+
+void TFrmAddMany::buildControls() {
+    setWindowTitle("Add Many");
+    quillo::ui::placeWindow(this, kOuterBounds);
+
+    Label1 = new QLabel("Refferer", this);
+    Label1->setFont(quillo::ui::captionFont());
+    Label1->move(236, 16);
+    Label1->adjustSize();
+    txtref = new QLineEdit(this);
+    txtref->setGeometry(8, 40, 521, 21);
+    txtref->setMaxLength(quillo::ui::kNoLengthLimit);
+    Label2 = new QLabel("URL's", this);
+    Label2->setFont(quillo::ui::captionFont());
+    Label2->move(248, 72);
+    Label2->adjustSize();
+
+    RichUrls = new QPlainTextEdit(this);
+    RichUrls->setGeometry(8, 96, 521, 185);
+    RichUrls->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichUrls->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RichUrls->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RichUrls->setTabChangesFocus(true);
+    RichUrls->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenu1 = new QMenu(this);
+    Paste1 = PopupMenu1->addAction("Paste");
+
+    ChkRefUrl = new QCheckBox("Ref = URL", this);
+    ChkRefUrl->setGeometry(32, 296, 97, 17);
+    Add = new quillo::ui::PushButton("Add", this);
+    Add->setGeometry(179, 296, 75, 25);
+    CMDClose = new quillo::ui::PushButton("Close", this);
+    CMDClose->setGeometry(283, 296, 75, 25);
+    chkDfull = new QCheckBox("Description=Full Url", this);
+    chkDfull->setGeometry(384, 296, 129, 17);
+
+    setTabOrder(Add, CMDClose);
+    setTabOrder(CMDClose, RichUrls);
+    setTabOrder(RichUrls, txtref);
+    setTabOrder(txtref, ChkRefUrl);
+    setTabOrder(ChkRefUrl, chkDfull);
+    Add->setFocus();
+}
+
+void TFrmAddMany::AddClick(QObject*) {
+    const std::vector<QString> lines = urlLines(*RichUrls);
+    quillo::Catalogue& catalogue = Form1->catalogue();
+    for (const QString& line : lines) {
+        const std::string url = toBytes(line);
+        const std::string description = chkDfull->isChecked() ? url : quillo::SiteNameFromUrl(url);
+        const std::string referrer =
+            Form1->StripQuery(ChkRefUrl->isChecked() ? url : toBytes(txtref->text()));
+        catalogue.appendEntry(description, url, referrer);
+    }
+    CMDClose->click();
+}
+
+void TFrmAddMany::CMDCloseClick(QObject*) {
+    txtref->clear();
+    RichUrls->clear();
+    reject();
+}
+
+// Pastes into the control that has the focus, whichever it is; a button or a check box
+// takes nothing.
+void TFrmAddMany::Paste1Click(QObject*) {
+    QWidget* active = focusWidget();
+    if (auto* edit = qobject_cast<QLineEdit*>(active)) {
+        edit->paste();
+    } else if (auto* box = qobject_cast<QPlainTextEdit*>(active)) {
+        box->paste();
+    }
+}

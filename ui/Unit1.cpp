@@ -1,0 +1,178 @@
+#include "ui/Unit1.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "browse/referer_header.h"
+#include "browse/spoof_launcher.h"
+#include "catalogue/spoof_text.h"
+#include "ui/AddMany.h"
+#include "ui/addedit.h"
+#include "ui/exception_handler.h"
+#include "ui/message_boxes.h"
+#include "urltext/url_rules.h"
+
+TForm1* Form1 = nullptr;
+
+using quillo::ui::MessageKind;
+using quillo::ui::runHandler;
+
+namespace {
+
+const QRect kOuterBounds(221, 286, 663, 119);
+const char kCaption[] = "Quillo v 2.3 - a referrer tool by the Quillo team";
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent),
+      catalogue_((ComboBox1 = new quillo::ui::DropDown(this))->descriptions(), StrTarget.Strings,
+                 StrRef.Strings, [this] { return ComboBox1->currentIndex(); }),
+      browserHelper_(quillo::helperBesideExecutable()) {
+    buildControls();
+    connectHandlers();
+}
+
+void TForm1::buildControls() {
+    setWindowTitle(kCaption);
+    setFont(quillo::ui::formFont());
+    setCursor(Qt::PointingHandCursor);
+    quillo::ui::placeWindow(this, kOuterBounds);
+
+    Label1 = new quillo::ui::ClickLabel(QStringLiteral(QUILLO_MAKER_URL), this);
+    Label1->setFont(quillo::ui::captionFont());
+    Label1->setStyleSheet("color: black");
+    Label1->move(216, 8);
+    Label1->adjustSize();
+
+    Button1 = new quillo::ui::PushButton("Spoof", this);
+    Button1->setGeometry(576, 32, 75, 25);
+    ComboBox1->setGeometry(8, 32, 561, 21);
+    ComboBox1->setCursor(Qt::ArrowCursor);
+    Button2 = new quillo::ui::PushButton("Add", this);
+    Button2->setGeometry(226, 64, 75, 25);
+    Button3 = new quillo::ui::PushButton("Edit", this);
+    Button3->setGeometry(314, 64, 75, 25);
+    Button4 = new quillo::ui::PushButton("Delete", this);
+    Button4->setGeometry(402, 64, 75, 25);
+    cmdAddMany = new quillo::ui::PushButton("Add Many", this);
+    cmdAddMany->setGeometry(144, 64, 75, 25);
+
+    setTabOrder(Button1, ComboBox1);
+    setTabOrder(ComboBox1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, cmdAddMany);
+    Button1->setFocus();
+}
+
+void TForm1::connectHandlers() {
+    connect(Button1, &QPushButton::clicked, this, [this] { runHandler([this] { Button1Click(Button1); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { runHandler([this] { Button2Click(Button2); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { runHandler([this] { Button3Click(Button3); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { runHandler([this] { Button4Click(Button4); }); });
+    connect(cmdAddMany, &QPushButton::clicked, this,
+            [this] { runHandler([this] { cmdAddManyClick(cmdAddMany); }); });
+    connect(Label1, &quillo::ui::ClickLabel::clicked, this,
+            [this] { runHandler([this] { Label1Click(Label1); }); });
+}
+
+// The file is read at the first activation only: Qt activates the window again each time it
+// gets the focus back (after a dialog or a message box, or from another application).
+bool TForm1::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && !activated_) {
+        activated_ = true;
+        runHandler([this] { FormActivate(this); });
+    }
+    return QWidget::event(event);
+}
+
+// The close is refused until the save has succeeded: when it raises, the message is shown
+// and the window stays open, and a later close tries again.
+void TForm1::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (runHandler([this] { FormClose(this); })) event->accept();
+}
+
+void TForm1::FormActivate(QObject*) { LoadSpoofs(); }
+
+void TForm1::FormClose(QObject*) { SaveSpoofs(); }
+
+void TForm1::Button1Click(QObject*) {
+    if (ComboBox1->currentIndex() < 0) return;
+    quillo::SpoofLauncher browser(browserHelper_);  // one per spoof, released however it ends
+    const std::string target = catalogue_.selectedTarget();
+    const std::string referrer = catalogue_.selectedReferrer();
+    const std::string header = quillo::buildRefererHeader(StripQuery(referrer));
+    emit browserStarted(browser.navigate(target, header));
+}
+
+void TForm1::Button2Click(QObject*) {
+    EditMode = false;
+    frmAddEdit->exec();
+}
+
+void TForm1::Button3Click(QObject*) {
+    if (ComboBox1->currentIndex() < 0) return;
+    EditMode = true;
+    frmAddEdit->exec();
+}
+
+void TForm1::Button4Click(QObject*) {
+    if (ComboBox1->currentIndex() < 0) return;
+    catalogue_.deleteSelected();
+}
+
+void TForm1::cmdAddManyClick(QObject*) { FrmAddMany->exec(); }
+
+void TForm1::Label1Click(QObject*) {
+    QDesktopServices::openUrl(QUrl(QStringLiteral(QUILLO_MAKER_URL)));
+}
+
+std::string TForm1::StripQuery(const std::string& text) const { return quillo::StripQuery(text); }
+
+void TForm1::LoadSpoofs() {
+    const quillo::LoadOutcome outcome =
+        quillo::loadSpoofFile(quillo::kSpoofFileName, [this](quillo::SpoofLine&& line) {
+            catalogue_.appendEntry(line.description, line.target, line.referrer);
+        });
+    switch (outcome) {
+        case quillo::LoadOutcome::Missing:
+            fileState_ = FileState::Missing;
+            quillo::ui::showMessage(this, MessageKind::Information, "Information",
+                                    "No Spoofs.txt found");
+            break;
+        case quillo::LoadOutcome::Complete:
+            fileState_ = FileState::Read;
+            break;
+        case quillo::LoadOutcome::Incomplete:
+            fileState_ = FileState::ReadWithErrors;
+            quillo::ui::showMessage(this, MessageKind::Information, "Information",
+                                    "Your Spoof.txt has errors");
+            break;
+    }
+}
+
+void TForm1::SaveSpoofs() {
+    // A run that never read the file has nothing of it: writing would empty it.
+    if (fileState_ == FileState::NotRead) return;
+
+    StrHolder1.Strings.clear();
+    catalogue_.forEachEntry(
+        [this](const std::string& description, const std::string& target,
+               const std::string& referrer) {
+            StrHolder1.Strings.append(quillo::joinSpoofLine(description, target, referrer));
+        });
+    std::string text;
+    size_t size = 0;
+    for (const std::string& line : StrHolder1.Strings.items()) size += line.size() + 2;
+    text.reserve(size);
+    for (const std::string& line : StrHolder1.Strings.items()) text.append(line).append("\r\n");
+
+    // After a read that stopped early, the old file is kept beside the new one once, so the
+    // entries that were not read survive.
+    const bool keepBackup = fileState_ == FileState::ReadWithErrors && !backupKept_;
+    if (!quillo::writeSpoofFile(quillo::kSpoofFileName, text, keepBackup).empty())
+        backupKept_ = true;
+}

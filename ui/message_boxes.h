@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace quillo::ui {
+
+enum class MessageKind { Information, Stop };
+
+// Shows a modal message box with one OK button and returns when the user has closed it.
+// Information boxes are captioned "Information"; stop boxes carry the caption given.
+void showMessage(QWidget* parent, MessageKind kind, const QString& caption, const QString& text);
+
+// Tests may take the messages instead of boxes being shown. Returns the sink it replaces.
+using MessageSink = std::function<void(MessageKind, const QString& caption, const QString& text)>;
+MessageSink setMessageSink(MessageSink sink);
+
+}  // namespace quillo::ui

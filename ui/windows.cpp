@@ -1,0 +1,20 @@
+#include "ui/windows.h"
+
+#include "ui/AddMany.h"
+#include "ui/Unit1.h"
+#include "ui/addedit.h"
+
+void createWindows() {
+    Form1 = new TForm1;
+    frmAddEdit = new TfrmAddEdit;
+    FrmAddMany = new TFrmAddMany;
+}
+
+void destroyWindows() {
+    delete FrmAddMany;
+    FrmAddMany = nullptr;
+    delete frmAddEdit;
+    frmAddEdit = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+}
