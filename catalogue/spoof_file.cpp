@@ -1,5 +1,6 @@
 #include "catalogue/spoof_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,6 +8,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "catalogue/list_error.h"
@@ -151,6 +154,30 @@ std::string keepBackupOf(const std::string& file, mode_t mode) {
     return {};
 }
 
+// Temporary files are named ".<name>.<pid>.XXXXXX". One left by a save that was killed
+// (its process is gone) is removed by the next save, so they cannot pile up. One of a
+// process that still runs is left alone: that save may still be under way.
+std::string temporaryPattern(const std::string& folder, const std::string& name) {
+    return folder + "/." + name + "." + std::to_string(::getpid()) + ".XXXXXX";
+}
+
+void removeStaleTemporaries(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const std::string prefix = "." + name + ".";
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (entryName.compare(0, prefix.size(), prefix) != 0) continue;
+        const char* digits = entryName.c_str() + prefix.size();
+        char* end = nullptr;
+        const long pid = std::strtol(digits, &end, 10);
+        if (end == digits || *end != '.' || std::strlen(end) != 7 || pid <= 0) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(dir), entryName.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
 void syncFolder(const std::string& folder) {
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.ok()) ::fsync(dir.get());
@@ -211,7 +238,8 @@ std::string writeSpoofFile(const std::string& path, const std::string& text, boo
     }
 
     const std::string folder = folderOf(file);
-    std::string temp = folder + "/." + nameOf(file) + ".XXXXXX";
+    removeStaleTemporaries(folder, nameOf(file));
+    std::string temp = temporaryPattern(folder, nameOf(file));
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (!fd.ok()) throw cannotCreateFile(path);
 
