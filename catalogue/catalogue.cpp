@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "catalogue/list_error.h"
+
 namespace quillo {
 
 Catalogue::Catalogue(StringList& descriptions, StringList& targets, StringList& referrers,
@@ -16,6 +18,16 @@ void Catalogue::appendEntry(const std::string& description, const std::string& t
     descriptions_.append(description);
     targets_.append(target);
     referrers_.append(referrer);
+}
+
+void Catalogue::appendEntries(std::vector<std::string>&& descriptions,
+                              std::vector<std::string>&& targets,
+                              std::vector<std::string>&& referrers) {
+    if (targets.size() != descriptions.size() || referrers.size() != descriptions.size())
+        throw QuilloError("The entries to append are not aligned");
+    descriptions_.appendAll(std::move(descriptions));
+    targets_.appendAll(std::move(targets));
+    referrers_.appendAll(std::move(referrers));
 }
 
 void Catalogue::replaceSelected(const std::string& description, const std::string& target,

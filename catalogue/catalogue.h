@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "catalogue/string_list.h"
 
@@ -25,6 +26,10 @@ public:
     // before the other two lists are touched.
     void appendEntry(const std::string& description, const std::string& target,
                      const std::string& referrer);
+    // Appends many entries: all descriptions, then all targets, then all referrers, each list
+    // in one go (a view of the description list hears of one change, not of each entry).
+    void appendEntries(std::vector<std::string>&& descriptions, std::vector<std::string>&& targets,
+                       std::vector<std::string>&& referrers);
     // Referrer, then target, then description: the description list, whose change clears the
     // selection, is changed last.
     void replaceSelected(const std::string& description, const std::string& target,

@@ -24,9 +24,10 @@ public:
     void replace(int index, const std::string& text) override;
     void remove(int index) override;
 
+    // Appends many at once, announced as one change; each text is fitted as append() would.
+    void appendAll(std::vector<std::string>&& texts) override;
+
     bool holds(int index) const { return index >= 0 && index < count(); }
-    // Appends many at once (a load); each text is fitted as append() would.
-    void appendAll(std::vector<std::string>&& texts);
 
 protected:
     // Told around every change, so a view of the list (the drop-down) can follow it. Whatever

@@ -224,6 +224,21 @@ LoadOutcome loadSpoofFile(const std::string& path,
     return readWhole ? LoadOutcome::Complete : LoadOutcome::Incomplete;
 }
 
+std::string spoofFileText(const Catalogue& catalogue, StrictList& scratch) {
+    scratch.clear();
+    catalogue.forEachEntry(
+        [&](const std::string& description, const std::string& target,
+            const std::string& referrer) {
+            scratch.append(joinSpoofLine(description, target, referrer));
+        });
+    size_t size = 0;
+    for (const std::string& line : scratch.items()) size += line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : scratch.items()) text.append(line).append("\r\n");
+    return text;
+}
+
 std::string writeSpoofFile(const std::string& path, const std::string& text, bool keepBackup) {
     std::string file;
     if (!followLinks(path, file)) throw cannotCreateFile(path);

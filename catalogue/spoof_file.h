@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "catalogue/spoof_text.h"
+#include "catalogue/string_list.h"
 
 namespace quillo {
 
@@ -20,6 +22,10 @@ enum class LoadOutcome {
 // `append` stops the reading, like a failed read does.
 LoadOutcome loadSpoofFile(const std::string& path,
                           const std::function<void(SpoofLine&&)>& append);
+
+// The text of the spoof file for the whole catalogue: each entry's line, then CR LF. The lines
+// are made in `scratch` (emptied first), the list that holds them while the file is written.
+std::string spoofFileText(const Catalogue& catalogue, StrictList& scratch);
 
 // Replaces the spoof file's content with `text`, crash-safely: the text goes to a temporary
 // file in the same folder, is flushed to disk, and is then renamed over the file. On any

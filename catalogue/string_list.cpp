@@ -10,9 +10,17 @@ void StrictList::check(int index) const {
     if (index < 0 || index >= count()) throw listIndexOutOfBounds(index);
 }
 
-void StrictList::append(const std::string& text) {
+void StrictList::append(const std::string& text) { append(std::string(text)); }
+
+void StrictList::append(std::string&& text) {
     if (items_.size() >= static_cast<size_t>(INT_MAX)) throw unableToInsertLine();
-    items_.push_back(text);
+    items_.push_back(std::move(text));
+}
+
+void StrictList::appendAll(std::vector<std::string>&& texts) {
+    if (texts.size() > static_cast<size_t>(INT_MAX) - items_.size()) throw unableToInsertLine();
+    items_.reserve(items_.size() + texts.size());
+    for (auto& text : texts) items_.push_back(std::move(text));
 }
 
 std::string StrictList::read(int index) const {

@@ -17,6 +17,10 @@ public:
     virtual std::string read(int index) const = 0;
     virtual void replace(int index, const std::string& text) = 0;
     virtual void remove(int index) = 0;  // later items move down one place
+    // Appends each text in order, as append() would one by one; a list may do it faster.
+    virtual void appendAll(std::vector<std::string>&& texts) {
+        for (auto& text : texts) append(text);
+    }
 };
 
 // The target, referrer and scratch lists: every access at an index with no item raises
@@ -25,9 +29,11 @@ class StrictList final : public StringList {
 public:
     int count() const override { return static_cast<int>(items_.size()); }
     void append(const std::string& text) override;
+    void append(std::string&& text);
     std::string read(int index) const override;
     void replace(int index, const std::string& text) override;
     void remove(int index) override;
+    void appendAll(std::vector<std::string>&& texts) override;
 
     void clear() { items_.clear(); }
     const std::vector<std::string>& items() const { return items_; }

@@ -93,14 +93,17 @@ void TFrmAddMany::buildControls() {
 
 void TFrmAddMany::AddClick(QObject*) {
     const std::vector<QString> lines = urlLines(*RichUrls);
-    quillo::Catalogue& catalogue = Form1->catalogue();
+    std::vector<std::string> descriptions, targets, referrers;
     for (const QString& line : lines) {
-        const std::string url = toBytes(line);
-        const std::string description = chkDfull->isChecked() ? url : quillo::SiteNameFromUrl(url);
-        const std::string referrer =
-            Form1->StripQuery(ChkRefUrl->isChecked() ? url : toBytes(txtref->text()));
-        catalogue.appendEntry(description, url, referrer);
+        std::string url = toBytes(line);
+        descriptions.push_back(chkDfull->isChecked() ? url : quillo::SiteNameFromUrl(url));
+        referrers.push_back(
+            Form1->StripQuery(ChkRefUrl->isChecked() ? url : toBytes(txtref->text())));
+        targets.push_back(std::move(url));
     }
+    // Appended in one step, after the entries already there, in the order of the lines.
+    Form1->catalogue().appendEntries(std::move(descriptions), std::move(targets),
+                                     std::move(referrers));
     CMDClose->click();
 }
 

@@ -2,11 +2,11 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QPalette>
 #include <QUrl>
 
 #include "browse/referer_header.h"
 #include "browse/spoof_launcher.h"
-#include "catalogue/spoof_text.h"
 #include "ui/AddMany.h"
 #include "ui/addedit.h"
 #include "ui/exception_handler.h"
@@ -42,7 +42,9 @@ void TForm1::buildControls() {
 
     Label1 = new quillo::ui::ClickLabel(QStringLiteral(QUILLO_MAKER_URL), this);
     Label1->setFont(quillo::ui::captionFont());
-    Label1->setStyleSheet("color: black");
+    QPalette black = Label1->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    Label1->setPalette(black);
     Label1->move(216, 8);
     Label1->adjustSize();
 
@@ -133,10 +135,19 @@ void TForm1::Label1Click(QObject*) {
 std::string TForm1::StripQuery(const std::string& text) const { return quillo::StripQuery(text); }
 
 void TForm1::LoadSpoofs() {
-    const quillo::LoadOutcome outcome =
-        quillo::loadSpoofFile(quillo::kSpoofFileName, [this](quillo::SpoofLine&& line) {
-            catalogue_.appendEntry(line.description, line.target, line.referrer);
+    // The entries go to the lists in one step, so the drop-down hears of one change.
+    std::vector<std::string> descriptions, targets, referrers;
+    quillo::LoadOutcome outcome =
+        quillo::loadSpoofFile(quillo::kSpoofFileName, [&](quillo::SpoofLine&& line) {
+            descriptions.push_back(std::move(line.description));
+            targets.push_back(std::move(line.target));
+            referrers.push_back(std::move(line.referrer));
         });
+    try {
+        catalogue_.appendEntries(std::move(descriptions), std::move(targets), std::move(referrers));
+    } catch (const std::exception&) {
+        outcome = quillo::LoadOutcome::Incomplete;
+    }
     switch (outcome) {
         case quillo::LoadOutcome::Missing:
             fileState_ = FileState::Missing;
@@ -158,17 +169,7 @@ void TForm1::SaveSpoofs() {
     // A run that never read the file has nothing of it: writing would empty it.
     if (fileState_ == FileState::NotRead) return;
 
-    StrHolder1.Strings.clear();
-    catalogue_.forEachEntry(
-        [this](const std::string& description, const std::string& target,
-               const std::string& referrer) {
-            StrHolder1.Strings.append(quillo::joinSpoofLine(description, target, referrer));
-        });
-    std::string text;
-    size_t size = 0;
-    for (const std::string& line : StrHolder1.Strings.items()) size += line.size() + 2;
-    text.reserve(size);
-    for (const std::string& line : StrHolder1.Strings.items()) text.append(line).append("\r\n");
+    const std::string text = quillo::spoofFileText(catalogue_, StrHolder1.Strings);
 
     // After a read that stopped early, the old file is kept beside the new one once, so the
     // entries that were not read survive.

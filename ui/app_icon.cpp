@@ -15,12 +15,13 @@ QIcon appIcon() {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0x2b, 0x6c, 0xb0));
         painter.drawRoundedRect(QRectF(0, 0, size, size), size / 5.0, size / 5.0);
-        painter.setPen(Qt::white);
-        QFont font("Sans");
-        font.setBold(true);
-        font.setPixelSize(size * 3 / 4);
-        painter.setFont(font);
-        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, "Q");
+        // A white arrow pointing into the page: drawn, not lettered, so no font is loaded.
+        painter.setBrush(Qt::white);
+        const qreal u = size / 8.0;
+        const QPointF arrow[] = {{2 * u, 3 * u}, {4.5 * u, 3 * u}, {4.5 * u, 1.5 * u},
+                                 {7 * u, 4 * u}, {4.5 * u, 6.5 * u}, {4.5 * u, 5 * u},
+                                 {2 * u, 5 * u}};
+        painter.drawPolygon(arrow, 7);
         icon.addPixmap(pixmap);
     }
     return icon;
