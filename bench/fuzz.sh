@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Fuzzes each target with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer.
+#   bench/fuzz.sh [SECONDS_EACH] [TARGET...]
+# New inputs go to build-fuzz/corpus/<target>; a crash is saved as build-fuzz/crashes/<target>-*
+# (copy it into tests/fuzz/corpus/<target>/ so that every ./test.sh replays it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+quillo_install_packages "${quillo_packages[@]}" clang-14 libclang-rt-14-dev
+
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(spoof_file_fuzz url_rules_fuzz referer_header_fuzz add_many_lines_fuzz)
+
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLO_FUZZ=ON \
+    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined" \
+    >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
+
+mkdir -p build-fuzz/crashes
+export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+status=0
+for target in "${targets[@]}"; do
+    mkdir -p "build-fuzz/corpus/$target"
+    echo "== $target: ${seconds}s"
+    if ! "build-fuzz/bin/$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="build-fuzz/crashes/$target-" \
+        "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" 2>"build-fuzz/$target.log"; then
+        echo "   FOUND A FAILURE: see build-fuzz/$target.log and build-fuzz/crashes/"
+        status=1
+    fi
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' \
+        "build-fuzz/$target.log" | sed 's/^/   /'
+    grep -E 'cov: ' "build-fuzz/$target.log" | tail -1 | sed 's/^/   /'
+done
+exit $status
