@@ -30,6 +30,18 @@ bool takeNetstring(std::string_view& in, std::string& out) {
     return true;
 }
 
+// A header name is one HTTP token: letters, digits and !#$%&'*+-.^_`|~ only.
+bool isToken(std::string_view name) {
+    static const std::string_view kPunctuation = "!#$%&'*+-.^_`|~";
+    if (name.empty()) return false;
+    for (char c : name) {
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum && kPunctuation.find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
 bool holdsLineBreakOrNul(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -64,7 +76,7 @@ std::optional<std::vector<HeaderLine>> parseHeaderBlock(std::string_view block) 
         if (colon == std::string_view::npos || colon == 0) return std::nullopt;
         std::string_view name = line.substr(0, colon);
         std::string_view value = line.substr(colon + 2);
-        if (holdsLineBreakOrNul(name) || holdsLineBreakOrNul(value)) return std::nullopt;
+        if (!isToken(name) || holdsLineBreakOrNul(value)) return std::nullopt;
         lines.push_back({std::string(name), std::string(value)});
     }
     return lines;

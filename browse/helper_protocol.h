@@ -34,7 +34,7 @@ struct HeaderLine {
     std::string value;
 };
 // Splits a header block into its lines ("Name: value\r\n"). Returns nothing when a line is
-// not of that form, or when a name or value holds CR, LF or NUL.
+// not of that form, when a name is not an HTTP token, or when a value holds CR, LF or NUL.
 std::optional<std::vector<HeaderLine>> parseHeaderBlock(std::string_view block);
 
 }  // namespace quillo

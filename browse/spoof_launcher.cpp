@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "browse/helper_protocol.h"
@@ -62,11 +63,26 @@ void appendDecimal(char* line, size_t& n, unsigned value) {
     ::_exit(127);
 }
 
-void writeAll(int fd, const std::string& bytes) {
+std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadline) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now());
+}
+
+// Writes the request, giving up at the deadline: a helper that stops reading must not hold
+// Quillo up.
+void writeAll(int fd, const std::string& bytes, std::chrono::steady_clock::time_point deadline) {
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        ssize_t n =
+            ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left = timeLeft(deadline);
+            if (left.count() <= 0) return;
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, static_cast<int>(left.count()));
+            continue;
+        }
         if (n <= 0) return;  // the helper went away; its answer (or silence) says why
         done += static_cast<size_t>(n);
     }
@@ -75,14 +91,15 @@ void writeAll(int fd, const std::string& bytes) {
 struct Answer {
     pid_t pid = -1;
     bool ready = false;
+    bool timedOut = false;
     std::string error;
 };
 
 // Reads answer lines until READY, ERROR, the end of the channel, or the deadline.
-Answer awaitAnswer(int fd, std::chrono::milliseconds wait) {
+Answer awaitAnswer(int fd, std::chrono::steady_clock::time_point deadline,
+                   std::chrono::milliseconds wait) {
     Answer answer;
     std::string pending;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         size_t end;
         while ((end = pending.find('\n')) != std::string::npos) {
@@ -99,11 +116,12 @@ Answer awaitAnswer(int fd, std::chrono::milliseconds wait) {
                 return answer;
             }
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left = timeLeft(deadline);
         if (left.count() <= 0) {
             answer.error = "the browser helper did not answer within " +
-                           std::to_string(wait.count() / 1000) + " seconds";
+                           (wait.count() < 1000 ? std::to_string(wait.count()) + " ms"
+                                                : std::to_string(wait.count() / 1000) + " seconds");
+            answer.timedOut = true;
             return answer;
         }
         pollfd p{fd, POLLIN, 0};
@@ -167,8 +185,12 @@ pid_t SpoofLauncher::navigate(const std::string& target, const std::string& head
         pid_t helper = ::fork();
         if (helper < 0) writeErrorAndExit(channel, "fork failed: errno ", errno);
         if (helper == 0) {
-            if (::dup2(channel, kHelperChannelFd) < 0)
+            // dup2 onto itself would keep close-on-exec, so that case clears the flag instead.
+            if (channel == kHelperChannelFd ? ::fcntl(channel, F_SETFD, 0) < 0
+                                            : ::dup2(channel, kHelperChannelFd) < 0)
                 writeErrorAndExit(channel, "cannot pass the channel: errno ", errno);
+            // The helper outlives Quillo: it keeps none of Quillo's other descriptors open.
+            ::close_range(kHelperChannelFd + 1, ~0u, 0);
             ::execv(path, argv);
             writeErrorAndExit(kHelperChannelFd, "cannot start the browser helper: errno ", errno);
         }
@@ -183,13 +205,15 @@ pid_t SpoofLauncher::navigate(const std::string& target, const std::string& head
     while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
 
-    writeAll(ours.get(), encodeSpoofRequest({target, headers}));
+    const auto deadline = std::chrono::steady_clock::now() + answerWait_;
+    writeAll(ours.get(), encodeSpoofRequest({target, headers}), deadline);
     ::shutdown(ours.get(), SHUT_WR);
 
-    Answer answer = awaitAnswer(ours.get(), answerWait_);
+    Answer answer = awaitAnswer(ours.get(), deadline, answerWait_);
     if (answer.ready) return answer.pid;
-    // A helper that will not open its window is not left running.
-    if (answer.pid > 0) ::kill(answer.pid, SIGKILL);
+    // A helper that did not answer in time is not left running; one that answered with an
+    // error ends by itself.
+    if (answer.timedOut && answer.pid > 0) ::kill(answer.pid, SIGKILL);
     throw helperError(answer.error);
 }
 

@@ -5,7 +5,7 @@ quillo_packages=(
     qt6-base-dev
     libwebkit2gtk-4.1-dev libgtk-3-dev
     libgtest-dev
-    xvfb xauth
+    xvfb xauth libx11-dev libxtst-dev
 )
 
 quillo_missing_packages() {
@@ -24,7 +24,7 @@ quillo_install_packages() {
     echo "Installing: $(echo $missing)"
     "${sudo[@]}" apt-get update -qq
     # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends $missing
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
 }
 
 quillo_build() {

@@ -6,4 +6,9 @@ if [ "$(id -u)" -ne 0 ]; then
     exec "$@"
 fi
 export HOME=/tmp XDG_RUNTIME_DIR=
+drop=(setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all)
+if ! "${drop[@]}" test -x "$1"; then
+    echo "skipped: $1 cannot be run by an unprivileged user (a folder on its path is closed)"
+    exit 77
+fi
 exec setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all "$@"

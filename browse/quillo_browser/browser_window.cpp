@@ -1,0 +1,188 @@
+#include "browse/quillo_browser/browser_window.h"
+
+#include <string>
+
+#include "browse/quillo_browser/web_context.h"
+
+namespace quillo {
+namespace {
+
+constexpr int kWindowWidth = 1024;
+constexpr int kWindowHeight = 768;
+constexpr char kUntitled[] = "Quillo";
+// What an address typed without a scheme ("example.org/page") is loaded with.
+constexpr char kTypedScheme[] = "http://";
+constexpr char kBackIcon[] = "go-previous";
+constexpr char kForwardIcon[] = "go-next";
+constexpr char kReloadIcon[] = "view-refresh";
+constexpr char kStopIcon[] = "process-stop";
+
+int openWindows = 0;
+
+GtkWidget* newToolButton(const char* icon, const char* tip) {
+    GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
+    gtk_widget_set_tooltip_text(button, tip);
+    gtk_widget_set_can_focus(button, FALSE);
+    return button;
+}
+
+void showTitle(BrowserWindow* w) {
+    const char* title = webkit_web_view_get_title(w->view);
+    if (!title || !*title) title = webkit_web_view_get_uri(w->view);
+    gtk_window_set_title(GTK_WINDOW(w->window), title && *title ? title : kUntitled);
+}
+
+std::string addressToLoad(const char* typed) {
+    std::string text = typed;
+    if (text.empty() || text.find("://") != std::string::npos || text.rfind("about:", 0) == 0 ||
+        text.rfind("data:", 0) == 0)
+        return text;
+    return kTypedScheme + text;
+}
+
+// Signal handlers, named after the signal they handle.
+
+void webViewNotifyTitle(WebKitWebView*, GParamSpec*, BrowserWindow* w) { showTitle(w); }
+
+void webViewNotifyUri(WebKitWebView* view, GParamSpec*, BrowserWindow* w) {
+    const char* uri = webkit_web_view_get_uri(view);
+    gtk_entry_set_text(GTK_ENTRY(w->address), uri ? uri : "");
+    showTitle(w);
+}
+
+void webViewNotifyEstimatedLoadProgress(WebKitWebView* view, GParamSpec*, BrowserWindow* w) {
+    const double progress = webkit_web_view_get_estimated_load_progress(view);
+    gtk_entry_set_progress_fraction(GTK_ENTRY(w->address), progress < 1.0 ? progress : 0.0);
+}
+
+void webViewNotifyIsLoading(WebKitWebView* view, GParamSpec*, BrowserWindow* w) {
+    const bool loading = webkit_web_view_is_loading(view);
+    gtk_button_set_image(
+        GTK_BUTTON(w->reloadStop),
+        gtk_image_new_from_icon_name(loading ? kStopIcon : kReloadIcon, GTK_ICON_SIZE_BUTTON));
+    gtk_widget_set_tooltip_text(w->reloadStop, loading ? "Stop" : "Reload");
+    if (!loading) gtk_entry_set_progress_fraction(GTK_ENTRY(w->address), 0.0);
+}
+
+void backForwardListChanged(WebKitBackForwardList*, gpointer, gpointer, BrowserWindow* w) {
+    gtk_widget_set_sensitive(w->back, webkit_web_view_can_go_back(w->view));
+    gtk_widget_set_sensitive(w->forward, webkit_web_view_can_go_forward(w->view));
+}
+
+// A link with a target or a script asks for a new window: it opens here, related to its
+// opener, and is shown once WebKit says it is ready.
+GtkWidget* webViewCreate(WebKitWebView* view, WebKitNavigationAction*, BrowserWindow*) {
+    return GTK_WIDGET(newBrowserWindow(view)->view);
+}
+
+void webViewReadyToShow(WebKitWebView*, BrowserWindow* w) { showBrowserWindow(w); }
+
+void webViewClose(WebKitWebView*, BrowserWindow* w) { gtk_widget_destroy(w->window); }
+
+void webViewWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                 BrowserWindow*) {
+    g_warning("The web process of %s ended (%s)", webkit_web_view_get_uri(view),
+              reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or ended");
+}
+
+void addressActivate(GtkEntry* entry, BrowserWindow* w) {
+    const std::string uri = addressToLoad(gtk_entry_get_text(entry));
+    if (uri.empty()) return;
+    webkit_web_view_load_uri(w->view, uri.c_str());
+    gtk_widget_grab_focus(GTK_WIDGET(w->view));
+}
+
+void backClicked(GtkButton*, BrowserWindow* w) { webkit_web_view_go_back(w->view); }
+
+void forwardClicked(GtkButton*, BrowserWindow* w) { webkit_web_view_go_forward(w->view); }
+
+void reloadStopClicked(GtkButton*, BrowserWindow* w) {
+    if (webkit_web_view_is_loading(w->view))
+        webkit_web_view_stop_loading(w->view);
+    else
+        webkit_web_view_reload(w->view);
+}
+
+gboolean windowKeyPressEvent(GtkWidget*, GdkEventKey* event, BrowserWindow* w) {
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_l) {
+        gtk_widget_grab_focus(w->address);
+    } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_w) {
+        gtk_widget_destroy(w->window);
+    } else if ((modifiers == GDK_CONTROL_MASK && key == GDK_KEY_r) || key == GDK_KEY_F5) {
+        webkit_web_view_reload(w->view);
+    } else if (modifiers == GDK_MOD1_MASK && key == GDK_KEY_Left) {
+        webkit_web_view_go_back(w->view);
+    } else if (modifiers == GDK_MOD1_MASK && key == GDK_KEY_Right) {
+        webkit_web_view_go_forward(w->view);
+    } else if (modifiers == 0 && key == GDK_KEY_Escape && webkit_web_view_is_loading(w->view)) {
+        webkit_web_view_stop_loading(w->view);
+    } else {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void windowDestroy(GtkWidget*, BrowserWindow* w) {
+    delete w;
+    if (--openWindows == 0) gtk_main_quit();
+}
+
+}  // namespace
+
+BrowserWindow* newBrowserWindow(WebKitWebView* related) {
+    auto* w = new BrowserWindow{};
+    w->view = WEBKIT_WEB_VIEW(related ? webkit_web_view_new_with_related_view(related)
+                                      : webkit_web_view_new_with_context(browserContext()));
+    w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(w->window), kWindowWidth, kWindowHeight);
+    gtk_window_set_title(GTK_WINDOW(w->window), kUntitled);
+
+    w->back = newToolButton(kBackIcon, "Back");
+    w->forward = newToolButton(kForwardIcon, "Forward");
+    w->reloadStop = newToolButton(kReloadIcon, "Reload");
+    w->address = gtk_entry_new();
+    gtk_entry_set_input_purpose(GTK_ENTRY(w->address), GTK_INPUT_PURPOSE_URL);
+    gtk_widget_set_hexpand(w->address, TRUE);
+    gtk_widget_set_sensitive(w->back, FALSE);
+    gtk_widget_set_sensitive(w->forward, FALSE);
+
+    GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+    gtk_container_set_border_width(GTK_CONTAINER(bar), 2);
+    gtk_box_pack_start(GTK_BOX(bar), w->back, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), w->forward, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), w->reloadStop, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), w->address, TRUE, TRUE, 0);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(w->view), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(w->window), column);
+
+    g_signal_connect(w->view, "notify::title", G_CALLBACK(webViewNotifyTitle), w);
+    g_signal_connect(w->view, "notify::uri", G_CALLBACK(webViewNotifyUri), w);
+    g_signal_connect(w->view, "notify::estimated-load-progress",
+                     G_CALLBACK(webViewNotifyEstimatedLoadProgress), w);
+    g_signal_connect(w->view, "notify::is-loading", G_CALLBACK(webViewNotifyIsLoading), w);
+    g_signal_connect(webkit_web_view_get_back_forward_list(w->view), "changed",
+                     G_CALLBACK(backForwardListChanged), w);
+    g_signal_connect(w->view, "create", G_CALLBACK(webViewCreate), w);
+    g_signal_connect(w->view, "ready-to-show", G_CALLBACK(webViewReadyToShow), w);
+    g_signal_connect(w->view, "close", G_CALLBACK(webViewClose), w);
+    g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(webViewWebProcessTerminated), w);
+    g_signal_connect(w->address, "activate", G_CALLBACK(addressActivate), w);
+    g_signal_connect(w->back, "clicked", G_CALLBACK(backClicked), w);
+    g_signal_connect(w->forward, "clicked", G_CALLBACK(forwardClicked), w);
+    g_signal_connect(w->reloadStop, "clicked", G_CALLBACK(reloadStopClicked), w);
+    g_signal_connect(w->window, "key-press-event", G_CALLBACK(windowKeyPressEvent), w);
+    g_signal_connect(w->window, "destroy", G_CALLBACK(windowDestroy), w);
+    ++openWindows;
+    return w;
+}
+
+void showBrowserWindow(BrowserWindow* w) {
+    gtk_widget_show_all(w->window);
+    gtk_widget_grab_focus(GTK_WIDGET(w->view));
+}
+
+}  // namespace quillo

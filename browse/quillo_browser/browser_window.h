@@ -1,0 +1,24 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace quillo {
+
+// One browser window: the page, and above it back, forward, reload/stop and the address
+// (which shows the load progress). The helper ends when its last window closes.
+struct BrowserWindow {
+    GtkWidget* window;
+    GtkWidget* back;
+    GtkWidget* forward;
+    GtkWidget* reloadStop;
+    GtkWidget* address;
+    WebKitWebView* view;
+};
+
+// Makes a window, not yet shown. With `related`, its view shares that view's web process
+// and settings, as a window opened by a page must; without, it uses the helper's context.
+BrowserWindow* newBrowserWindow(WebKitWebView* related);
+void showBrowserWindow(BrowserWindow* window);
+
+}  // namespace quillo

@@ -1,0 +1,80 @@
+// quillo-browser: opens a web page in a new window, its request carrying the headers Quillo
+// chose (the Referer). Quillo starts it as `quillo-browser --launch-fd=N`: the request comes in
+// on socket N, and one line goes back there, "READY <pid>" once the window is open and the
+// request under way, or "ERROR <why>". The program ends when its last window closes.
+
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "browse/helper_protocol.h"
+#include "browse/quillo_browser/launch_channel.h"
+#include "browse/quillo_browser/spoof_window.h"
+
+namespace {
+
+constexpr char kLaunchFdOption[] = "--launch-fd=";
+constexpr auto kRequestWait = std::chrono::seconds(20);
+constexpr int kExitNoDisplay = 1;
+constexpr int kExitBadRequest = 2;
+
+// The N of --launch-fd=N, or -1.
+int launchFd(int argc, char* argv[]) {
+    if (argc != 2 || std::strncmp(argv[1], kLaunchFdOption, std::strlen(kLaunchFdOption)) != 0)
+        return -1;
+    const char* digits = argv[1] + std::strlen(kLaunchFdOption);
+    char* end = nullptr;
+    long fd = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '\0' || fd < 0 || fd > 65535) return -1;
+    return static_cast<int>(fd);
+}
+
+gboolean terminationSignal(gpointer) {
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const int channel = launchFd(argc, argv);
+    if (channel < 0 || ::fcntl(channel, F_SETFD, FD_CLOEXEC) != 0) {
+        std::fprintf(stderr, "usage: quillo-browser --launch-fd=N (started by Quillo)\n");
+        return kExitBadRequest;
+    }
+
+    const quillo::ReceivedRequest received =
+        quillo::receiveRequest(channel, quillo::kMaxRequestBytes, kRequestWait);
+    std::string problem = received.problem;
+    std::optional<quillo::Spoof> spoof;
+    if (problem.empty()) {
+        spoof = quillo::decodeSpoof(received.bytes);
+        if (!spoof) problem = "The request is not valid";
+    }
+    if (!spoof) {
+        quillo::sendAnswer(channel, "ERROR " + problem);
+        return kExitBadRequest;
+    }
+
+    if (!gtk_init_check(nullptr, nullptr)) {
+        quillo::sendAnswer(channel, "ERROR Cannot open the display");
+        return kExitNoDisplay;
+    }
+    g_unix_signal_add(SIGTERM, terminationSignal, nullptr);
+    g_unix_signal_add(SIGINT, terminationSignal, nullptr);
+
+    quillo::openSpoofWindow(*spoof);
+    quillo::sendAnswer(channel, "READY " + std::to_string(::getpid()));
+    ::close(channel);
+    gtk_main();
+    return 0;
+}

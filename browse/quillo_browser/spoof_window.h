@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "browse/helper_protocol.h"
+
+namespace quillo {
+
+// One spoof as the helper acts on it: the target, handed over unchanged, and the header
+// lines to send with the target's request.
+struct Spoof {
+    std::string target;
+    std::vector<HeaderLine> headers;
+};
+
+// Decodes a request as it came in (from the launch socket, or any later source). Returns
+// nothing when it is not a well-formed request.
+std::optional<Spoof> decodeSpoof(std::string_view bytes);
+
+// Opens a new window and starts loading the target there, its request carrying the spoof's
+// headers. Later requests of the page (its images, the links followed from it) do not carry
+// them. An address that is not HTTP cannot carry headers; its window opens all the same.
+// Needs GTK to be initialised.
+void openSpoofWindow(const Spoof& spoof);
+
+}  // namespace quillo

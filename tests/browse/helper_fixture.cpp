@@ -1,0 +1,99 @@
+#include "tests/browse/helper_fixture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "browse/spoof_launcher.h"
+#include "tests/support/child_processes.h"
+#include "tests/support/http_head.h"
+
+namespace quillo::test {
+
+const char kBrowserPath[] = QUILLO_BROWSER_PATH;
+
+namespace {
+
+// Reads until the other side closes or the deadline passes.
+std::string readUntilClosed(int fd, std::chrono::steady_clock::time_point deadline) {
+    std::string bytes;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return bytes;
+        pollfd p{fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) return bytes;
+        if (ready <= 0) continue;
+        char buffer[512];
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return bytes;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+}  // namespace
+
+void HelperTest::SetUpTestSuite() { adoptOrphans(); }
+
+void HelperTest::SetUp() {
+    display_ = std::make_unique<XvfbDisplay>();
+    display_->exportToEnvironment();
+}
+
+void HelperTest::TearDown() {
+    for (pid_t helper : helpers_) endChild(helper);
+    endChildrenExcept({display_ ? display_->pid() : -1});
+    display_.reset();
+}
+
+pid_t HelperTest::spoof(const std::string& target, const std::string& headers) {
+    SpoofLauncher launcher(kBrowserPath, kHelperWait);
+    const pid_t pid = launcher.navigate(target, headers);
+    helpers_.push_back(pid);
+    return pid;
+}
+
+std::vector<std::string> headsFor(const std::vector<std::string>& heads,
+                                  const std::string& target) {
+    std::vector<std::string> matching;
+    for (const std::string& head : heads)
+        if (requestTarget(head) == target) matching.push_back(head);
+    return matching;
+}
+
+DirectRun runHelperWithRequest(const std::string& bytes) {
+    DirectRun run;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return run;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (pair[1] != 3) ::dup2(pair[1], 3);
+        ::fcntl(3, F_SETFD, 0);
+        ::execl(kBrowserPath, "quillo-browser", "--launch-fd=3", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pair[1]);
+    if (pid > 0) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::send(pair[0], bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        ::shutdown(pair[0], SHUT_WR);
+        const auto deadline = std::chrono::steady_clock::now() + kHelperWait;
+        run.answer = readUntilClosed(pair[0], deadline);
+        run.exitStatus = waitForExit(pid, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              deadline - std::chrono::steady_clock::now()));
+        if (run.exitStatus < 0) endChild(pid);
+    }
+    ::close(pair[0]);
+    return run;
+}
+
+}  // namespace quillo::test

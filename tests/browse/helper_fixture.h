@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/xvfb_display.h"
+
+namespace quillo::test {
+
+// The quillo-browser built beside these tests.
+extern const char kBrowserPath[];
+
+// How long a test waits for what a started helper does (WebKit starts in a second or two; a
+// loaded machine gets far more). Only an upper bound: no test measures speed.
+constexpr auto kHelperWait = std::chrono::seconds(60);
+
+// A test that starts the browser helper. It gets an Xvfb display of its own (exported as
+// DISPLAY); in TearDown every helper it started is ended (SIGTERM, then SIGKILL after a bounded
+// wait), then whatever those helpers left behind, then the display.
+class HelperTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens `target` through SpoofLauncher, as Quillo does; returns the helper's pid.
+    pid_t spoof(const std::string& target, const std::string& headers);
+
+    std::unique_ptr<XvfbDisplay> display_;
+    std::vector<pid_t> helpers_;
+};
+
+// The heads whose request target is `target` (path and query).
+std::vector<std::string> headsFor(const std::vector<std::string>& heads, const std::string& target);
+
+// What the helper did with a request given to it directly on its launch socket.
+struct DirectRun {
+    std::string answer;   // everything it wrote back
+    int exitStatus = -1;  // -1 when it had not ended in time (it is killed then)
+};
+DirectRun runHelperWithRequest(const std::string& bytes);
+
+}  // namespace quillo::test

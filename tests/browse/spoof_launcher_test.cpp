@@ -1,0 +1,128 @@
+// SpoofLauncher with the real helper, and with helpers that cannot run.
+
+#include "browse/spoof_launcher.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/list_error.h"
+#include "tests/browse/helper_fixture.h"
+#include "tests/support/child_processes.h"
+
+namespace quillo::test {
+namespace {
+
+using SpoofLauncherTest = HelperTest;
+
+std::vector<pid_t> childrenBesides(pid_t display) {
+    std::vector<pid_t> children = childrenOfThisProcess();
+    children.erase(std::remove(children.begin(), children.end(), display), children.end());
+    return children;
+}
+
+std::string linkOf(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::read_symlink(path, error).string();
+}
+
+TEST_F(SpoofLauncherTest, MissingOrNonExecutableHelperRaisesAndStartsNothing) {
+    char folder[] = "/tmp/quillo-launcher-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string missing = std::string(folder) + "/quillo-browser";
+    const std::string notExecutable = std::string(folder) + "/not-executable";
+    std::ofstream(notExecutable) << "#!/bin/sh\nexit 0\n";
+    ASSERT_EQ(::chmod(notExecutable.c_str(), 0644), 0);
+
+    for (const std::string& path : {missing, notExecutable, std::string("quillo-browser")}) {
+        SpoofLauncher launcher(path);
+        try {
+            launcher.navigate("http://127.0.0.1:9/", "Referer: r\r\n");
+            ADD_FAILURE() << path << " did not raise";
+        } catch (const QuilloError& error) {
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(childrenBesides(display_->pid()).empty()) << path;
+    }
+    std::remove(notExecutable.c_str());
+    ::rmdir(folder);
+}
+
+TEST_F(SpoofLauncherTest, RaisesTheHelpersAnswerWhenThereIsNoDisplay) {
+    ::setenv("DISPLAY", ":64999", 1);
+    SpoofLauncher launcher(kBrowserPath, kHelperWait);
+    try {
+        launcher.navigate("http://127.0.0.1:9/", "Referer: r\r\n");
+        ADD_FAILURE() << "no error raised";
+    } catch (const QuilloError& error) {
+        EXPECT_STREQ(error.what(),
+                     "The browser window could not be opened: Cannot open the display");
+    }
+}
+
+TEST_F(SpoofLauncherTest, TargetsThatCannotCarryHeadersStillOpenAWindow) {
+    for (const char* target : {"", "about:blank", "data:text/html,<title>t</title>"}) {
+        const pid_t pid = spoof(target, "Referer: https://r.example/\r\n");
+        EXPECT_GT(pid, 0) << target;
+        EXPECT_EQ(::kill(pid, 0), 0) << target << ": the helper is not running";
+    }
+}
+
+// The helper is handed its channel as descriptor 3, even when the channel already is 3 (as it
+// is when Quillo runs with its standard input closed).
+TEST_F(SpoofLauncherTest, HandsTheChannelOverWhenItIsAlreadyDescriptor3) {
+    ASSERT_NE(::fcntl(1, F_GETFD), -1);
+    ASSERT_NE(::fcntl(2, F_GETFD), -1);
+    // Descriptors 0 and 3 are put aside, so that the channel's two ends become 0 and 3.
+    const int asideFrom[] = {0, 3};
+    int aside[2];
+    for (int i : {0, 1}) {
+        aside[i] = ::fcntl(asideFrom[i], F_DUPFD_CLOEXEC, 100);  // -1 when it was not open
+        ::close(asideFrom[i]);
+    }
+    pid_t pid = -1;
+    std::string error;
+    try {
+        pid = spoof("about:blank", "Referer: https://r.example/\r\n");
+    } catch (const QuilloError& e) {
+        error = e.what();
+    }
+    for (int i : {0, 1}) {
+        if (aside[i] < 0) continue;
+        ::dup2(aside[i], asideFrom[i]);
+        ::close(aside[i]);
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_GT(pid, 0);
+}
+
+// Descriptors of Quillo's (here: of the test) that lack close-on-exec do not go to the helper,
+// which may run long after Quillo has ended.
+TEST_F(SpoofLauncherTest, TheHelperKeepsNoOtherDescriptorOpen) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const std::string ours = linkOf("/proc/self/fd/" + std::to_string(pipeFds[1]));
+    const pid_t pid = spoof("about:blank", "Referer: https://r.example/\r\n");
+
+    std::vector<std::string> helperFds;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        helperFds.push_back(linkOf(entry.path()));
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    EXPECT_FALSE(helperFds.empty());
+    EXPECT_EQ(std::count(helperFds.begin(), helperFds.end(), ours), 0) << ours;
+}
+
+}  // namespace
+}  // namespace quillo::test

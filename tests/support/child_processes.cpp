@@ -1,0 +1,122 @@
+#include "tests/support/child_processes.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace quillo::test {
+namespace {
+
+constexpr auto kPollStep = std::chrono::milliseconds(10);
+// Rounds of endChildrenExcept: each may free orphans that the next one collects.
+constexpr int kMaxEndRounds = 8;
+
+// The fields of /proc/<pid>/stat after the command name (which may hold spaces and
+// parentheses, so they start after its last ')'): "<state> <parent pid> ..."; empty when the
+// process does not exist.
+std::string statFields(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return {};
+    size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return {};
+    return line.substr(close + 2);
+}
+
+pid_t parentOf(pid_t pid) {
+    const std::string fields = statFields(pid);
+    return fields.size() > 2 ? static_cast<pid_t>(std::atol(fields.c_str() + 2)) : -1;
+}
+
+// True once `pid` has ended; reaps it when it is our child. A process that is not (where no
+// reaper was set up) counts as ended when it is gone or a zombie.
+bool gone(pid_t pid) {
+    int status = 0;
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return true;
+    if (r == 0 || errno != ECHILD) return false;
+    const std::string fields = statFields(pid);
+    return fields.empty() || fields[0] == 'Z';
+}
+
+bool waitGone(pid_t pid, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (gone(pid)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+}  // namespace
+
+void adoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); }
+
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return children;
+    while (dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        if (parentOf(static_cast<pid_t>(pid)) == parent)
+            children.push_back(static_cast<pid_t>(pid));
+    }
+    ::closedir(proc);
+    return children;
+}
+
+std::vector<pid_t> childrenOfThisProcess() { return childrenOf(::getpid()); }
+
+std::vector<pid_t> descendantsOf(pid_t ancestor) {
+    std::vector<pid_t> found = childrenOf(ancestor);
+    for (size_t i = 0; i < found.size(); ++i) {
+        std::vector<pid_t> more = childrenOf(found[i]);
+        found.insert(found.end(), more.begin(), more.end());
+    }
+    return found;
+}
+
+int waitForExit(pid_t pid, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        int status = 0;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (r < 0 && errno != EINTR) return -1;
+        if (std::chrono::steady_clock::now() >= deadline) return -1;
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+bool endChild(pid_t pid, std::chrono::milliseconds grace) {
+    if (pid <= 0 || gone(pid)) return true;
+    ::kill(pid, SIGTERM);
+    if (waitGone(pid, grace)) return true;
+    ::kill(pid, SIGKILL);
+    waitGone(pid, grace);
+    return false;
+}
+
+void endChildrenExcept(const std::set<pid_t>& keep, std::chrono::milliseconds grace) {
+    for (int round = 0; round < kMaxEndRounds; ++round) {
+        bool any = false;
+        for (pid_t child : childrenOfThisProcess()) {
+            if (keep.count(child)) continue;
+            any = true;
+            endChild(child, grace);
+        }
+        if (!any) return;
+    }
+}
+
+}  // namespace quillo::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <set>
+#include <vector>
+
+namespace quillo::test {
+
+// Makes this process the reaper of its orphaned descendants, so that a program started in a
+// session of its own (the browser helper, and the processes it starts) becomes this process's
+// child when its parent goes: the test can then end it and collect its exit status even where
+// the system's init does not reap.
+void adoptOrphans();
+
+// The children of a process (read from /proc), zombies included.
+std::vector<pid_t> childrenOf(pid_t parent);
+std::vector<pid_t> childrenOfThisProcess();
+// Its children, their children, and so on.
+std::vector<pid_t> descendantsOf(pid_t ancestor);
+
+// Waits until the child `pid` ends by itself and reaps it. Returns its exit status (128 + the
+// signal when a signal ended it), or -1 when it was still running after `wait`.
+int waitForExit(pid_t pid, std::chrono::milliseconds wait);
+
+// Ends one process, best a child (see adoptOrphans): SIGTERM, then SIGKILL once `grace` has
+// passed, then reaps it. Returns true when it went on SIGTERM alone.
+bool endChild(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(5));
+
+// Ends every child of this process except those in `keep`, the same way as endChild, until
+// none is left (a process that goes may leave orphans of its own behind, which come here).
+void endChildrenExcept(const std::set<pid_t>& keep,
+                       std::chrono::milliseconds grace = std::chrono::seconds(5));
+
+}  // namespace quillo::test

@@ -1,0 +1,160 @@
+#include "tests/support/loopback_http_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "tests/support/http_head.h"
+
+namespace quillo::test {
+
+const char LoopbackHttpServer::kDefaultPage[] =
+    "<!DOCTYPE html><html><head><title>Quillo test page</title></head>"
+    "<body><p>Hello from the loopback server.</p></body></html>";
+
+namespace {
+
+constexpr size_t kMaxHeadBytes = 64 * 1024;
+constexpr size_t kMaxConnections = 64;
+constexpr char kHeadEnd[] = "\r\n\r\n";
+
+void sendAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string response(const std::string& status, const std::string& body) {
+    return "HTTP/1.1 " + status +
+           "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
+           "Connection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+}  // namespace
+
+struct LoopbackHttpServer::Connection {
+    int fd;
+    std::string received;
+};
+
+LoopbackHttpServer::LoopbackHttpServer(std::string page) : page_(std::move(page)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) throw std::runtime_error("socket failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ::pipe2(wake_, O_CLOEXEC) != 0) {
+        ::close(listener_);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() {
+    (void)!::write(wake_[1], "x", 1);
+    thread_.join();
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+    ::close(listener_);
+}
+
+std::string LoopbackHttpServer::url(const std::string& pathAndQuery) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + pathAndQuery;
+}
+
+bool LoopbackHttpServer::waitForRequests(size_t count, std::chrono::milliseconds wait) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return arrived_.wait_for(lock, wait, [&] { return heads_.size() >= count; });
+}
+
+std::vector<std::string> LoopbackHttpServer::heads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heads_;
+}
+
+void LoopbackHttpServer::addPage(const std::string& path, std::string html) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pages_[path] = std::move(html);
+}
+
+std::string LoopbackHttpServer::pageFor(const std::string& head) const {
+    const std::string target = requestTarget(head);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto page = pages_.find(target.substr(0, target.find('?')));
+    return page == pages_.end() ? page_ : page->second;
+}
+
+void LoopbackHttpServer::record(std::string head) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        heads_.push_back(std::move(head));
+    }
+    arrived_.notify_all();
+}
+
+bool LoopbackHttpServer::readFrom(Connection& connection) {
+    char buffer[4096];
+    ssize_t n = ::recv(connection.fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) return true;
+    if (n <= 0) return false;
+    connection.received.append(buffer, static_cast<size_t>(n));
+    size_t end = connection.received.find(kHeadEnd);
+    if (end == std::string::npos) {
+        if (connection.received.size() <= kMaxHeadBytes) return true;
+        sendAll(connection.fd, response("431 Request Header Fields Too Large", ""));
+        return false;
+    }
+    std::string head = connection.received.substr(0, end + 4);
+    const std::string page = pageFor(head);
+    record(std::move(head));
+    sendAll(connection.fd, response("200 OK", page));
+    return false;
+}
+
+void LoopbackHttpServer::serve() {
+    std::vector<Connection> connections;
+    for (;;) {
+        std::vector<pollfd> watched{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+        for (const Connection& c : connections) watched.push_back({c.fd, POLLIN, 0});
+        if (::poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (watched[0].revents) break;
+        // Connections first: accepting may add to the vector the indexes below refer to.
+        for (size_t i = connections.size(); i-- > 0;) {
+            if (!watched[i + 2].revents) continue;
+            if (!readFrom(connections[i])) {
+                ::close(connections[i].fd);
+                connections.erase(connections.begin() + static_cast<long>(i));
+            }
+        }
+        if (watched[1].revents & POLLIN) {
+            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0 && connections.size() < kMaxConnections)
+                connections.push_back({fd, {}});
+            else if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    for (const Connection& c : connections) ::close(c.fd);
+}
+
+}  // namespace quillo::test

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillo::test {
+
+// An HTTP server on 127.0.0.1 and a port the system picks, run on a thread of the test
+// process. It records the raw head bytes of every request (request line and header lines, up
+// to and including the blank line) and answers each with a small HTML page, uncached, then
+// closes the connection. It stops when the object goes.
+class LoopbackHttpServer {
+public:
+    static const char kDefaultPage[];
+
+    // Raises std::runtime_error when it cannot listen. `page` answers every path that has no
+    // page of its own.
+    explicit LoopbackHttpServer(std::string page = kDefaultPage);
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    // Answers requests for `path` (the query aside) with `html` from now on.
+    void addPage(const std::string& path, std::string html);
+
+    uint16_t port() const { return port_; }
+    // "http://127.0.0.1:<port>" + pathAndQuery (which starts with '/').
+    std::string url(const std::string& pathAndQuery) const;
+
+    // Waits until at least `count` requests have arrived or `wait` has passed; true in the
+    // first case.
+    bool waitForRequests(size_t count, std::chrono::milliseconds wait) const;
+    // The heads recorded so far, in order of arrival.
+    std::vector<std::string> heads() const;
+
+private:
+    struct Connection;
+    void serve();
+    bool readFrom(Connection& connection);  // false once the connection is done with
+    void record(std::string head);
+    std::string pageFor(const std::string& head) const;
+
+    std::string page_;
+    std::map<std::string, std::string> pages_;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    uint16_t port_ = 0;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
+    std::vector<std::string> heads_;
+    std::thread thread_;
+};
+
+}  // namespace quillo::test
