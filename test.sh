@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; exits non-zero on any failure.
+#   ./test.sh             everything: the sanitizer pass, then every test
+#   QUILLO_NO_SANITIZERS=1 ./test.sh   skips the sanitizer pass
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 quillo_install_packages "${quillo_packages[@]}"
+
+# The core, the fuzz corpus and the widget tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the browser tests run only in the main pass below).
+if [ -z "${QUILLO_NO_SANITIZERS:-}" ]; then
+    sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+    cmake --build build-asan -j "$(nproc)" --target catalogue_tests urltext_tests ui_tests \
+        spoof_file_fuzz url_rules_fuzz referer_header_fuzz add_many_lines_fuzz
+    ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L core
+    # Qt and fontconfig keep caches until exit, which LeakSanitizer would report.
+    ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" \
+        -L ui -E 'SpoofButton|unprivileged'
+fi
+
 quillo_build
-cd build
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Builds Quillo in Release (build-release/) and prints one table of its speed figures: each the
+# median of RUNS runs in fresh processes, with peak memory where it applies and the ratio to
+# its peer measured in the same run. The machine is shared and noisy: read the ratios.
+#   bench/run.sh [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+# Chromium is the peer of the spoof figures only; Quillo itself never needs it.
+quillo_install_packages "${quillo_packages[@]}" chromium
+
+runs=${1:-7}
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-release -j "$(nproc)" --target \
+    quillo quillo-browser ui_bench spoof_bench minimal_window window_wait >/dev/null
+bin=build-release/bin
+
+median() { sort -g | awk '{v[NR]=$1} END {if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
+
+# ui_bench prints "<figure> <ms> <peak KiB>": the medians of both columns.
+ui_figure() {
+    local out
+    out=$(for _ in $(seq "$runs"); do "$bin/ui_bench" "$@" 2>/dev/null; done)
+    echo "$(awk '{print $2}' <<<"$out" | median) $(awk '{print $3}' <<<"$out" | median)"
+}
+
+echo "Measuring ($runs runs each)..." >&2
+read -r empty_ms empty_kib < <(ui_figure empty 0)
+declare -A load_ms load_kib
+for n in 1000 10000 100000; do read -r load_ms[$n] load_kib[$n] < <(ui_figure load $n); done
+read -r save_ms save_kib < <(ui_figure save 100000)
+read -r addmany_ms addmany_kib < <(ui_figure addmany 10000)
+
+# Start-up: process start to the main window mapped on an X display, empty catalogue, against
+# a minimal Qt Widgets program (and the same with a label and a button, which loads fonts).
+display_file=$(mktemp)
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; rm -f "$display_file"' EXIT
+for _ in $(seq 150); do [ -s "$display_file" ] && break; sleep 0.1; done
+export DISPLAY=":$(tr -d '\n' <"$display_file")"
+startup_dir=$(mktemp -d)
+: >"$startup_dir/spoofs.txt"
+startup() { (cd "$startup_dir" && for _ in $(seq "$runs"); do "$OLDPWD/$bin/window_wait" "$@" 2>/dev/null; done) | median; }
+quillo_start=$(startup "$PWD/$bin/quillo")
+minimal_start=$(startup "$PWD/$bin/minimal_window")
+text_start=$(startup "$PWD/$bin/minimal_window" text)
+rm -rf "$startup_dir"
+kill $xvfb 2>/dev/null || true
+
+# Spoofs: "Spoof" pressed to the request arriving at a loopback server (spoof_bench starts its
+# own display and server).
+spoof_figure() { "$bin/spoof_bench" "$1" "$runs" 2>/dev/null | awk '{print $2}' | median; }
+cold_ms=$(spoof_figure quillo-cold)
+warm_ms=$(spoof_figure quillo-warm)
+chromium_ms=$(spoof_figure chromium-cold)
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+mb_above() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.1f MB", (a - b) / 1024}'; }
+
+printf '\n%-34s %12s %16s %-26s %s\n' "figure" "median" "memory" "ratio to peer" "goal"
+row() { printf '%-34s %9.1f ms %16s %-26s %s\n' "$@"; }
+for n in 1000 10000 100000; do
+    per=$(awk -v ms="${load_ms[$n]}" -v n="$n" 'BEGIN {printf "%.2f us/entry", ms * 1000 / n}')
+    row "load and list, $n entries" "${load_ms[$n]}" "$(mb_above "${load_kib[$n]}" "$empty_kib")" \
+        "$per" "$([ $n = 100000 ] && echo '<= 150 ms, <= 100 MB' || echo 'linear')"
+done
+row "save, 100000 entries (with flush)" "$save_ms" "" "" "<= 150 ms"
+row "Add Many, 10000 lines" "$addmany_ms" "" "" "<= 300 ms"
+row "start-up to window shown" "$quillo_start" "" "$(ratio "$quillo_start" "$minimal_start") x minimal window" "<= 1.3 x"
+row "  (peer: minimal window)" "$minimal_start" "" "" ""
+row "  (peer: window with text)" "$text_start" "" "$(ratio "$quillo_start" "$text_start") x window with text" ""
+row "spoof, cold" "$cold_ms" "" "$(ratio "$cold_ms" "$chromium_ms") x cold Chromium" "<= 1.0 x"
+row "spoof, warm" "$warm_ms" "" "$(ratio "$warm_ms" "$chromium_ms") x cold Chromium" "<= 0.25 x"
+row "  (peer: cold Chromium)" "$chromium_ms" "" "" ""
+echo "(empty program's peak memory: $(awk -v k="$empty_kib" 'BEGIN {printf "%.1f MB", k / 1024}'))"
