@@ -11,7 +11,7 @@
 #include "catalogue/description_list.h"
 #include "catalogue/list_error.h"
 #include "catalogue/spoof_file.h"
-#include "tests/catalogue/temp_folder.h"
+#include "tests/catalogue/fixtures.h"
 
 namespace quillo {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "catalogue/spoof_file.h"
-#include "tests/catalogue/temp_folder.h"
+#include "tests/catalogue/fixtures.h"
 
 namespace quillo {
 namespace {

@@ -9,10 +9,12 @@
 
 #include "catalogue/list_error.h"
 #include "catalogue/spoof_file.h"
-#include "tests/catalogue/temp_folder.h"
+#include "tests/catalogue/fixtures.h"
 
 namespace quillo {
 namespace {
+
+using testing::errorOf;
 
 using testing::namesIn;
 using testing::readFile;
@@ -31,15 +33,6 @@ Loaded load(const std::string& path) {
         loaded.entries.push_back(line.description + "|" + line.target + "|" + line.referrer);
     });
     return loaded;
-}
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const QuilloError& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 class SpoofFileTest : public ::testing::Test {

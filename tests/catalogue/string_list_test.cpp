@@ -6,9 +6,12 @@
 #include "catalogue/description_list.h"
 #include "catalogue/list_error.h"
 #include "catalogue/string_list.h"
+#include "tests/catalogue/fixtures.h"
 
 namespace quillo {
 namespace {
+
+using testing::errorOf;
 
 // Each list holds "a", "b"; every operation is tried at indices that hold no item.
 template <typename List>
@@ -17,15 +20,6 @@ List twoItems() {
     list.append("a");
     list.append("b");
     return list;
-}
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const QuilloError& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 TEST(StrictList, EveryOperationAtAnIndexWithNoItemRaisesWithTheIndex) {

@@ -20,7 +20,7 @@ const char LoopbackHttpServer::kDefaultPage[] =
 
 namespace {
 
-constexpr size_t kMaxHeadBytes = 64 * 1024;
+constexpr size_t kMaxHeadBytes = 1024 * 1024;  // room for a target and a referrer of 100 KB each
 constexpr size_t kMaxConnections = 64;
 constexpr char kHeadEnd[] = "\r\n\r\n";
 

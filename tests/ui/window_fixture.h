@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/catalogue/temp_folder.h"
+#include "tests/catalogue/fixtures.h"
 #include "ui/message_boxes.h"
 
 // Runs each test in a fresh working folder with the three windows created as at start-up,

@@ -1,4 +1,4 @@
-#include "tests/catalogue/temp_folder.h"
+#include "tests/catalogue/fixtures.h"
 
 #include <dirent.h>
 #include <grp.h>
@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "catalogue/list_error.h"
 
 namespace quillo::testing {
 
@@ -49,6 +51,15 @@ std::vector<std::string> namesIn(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const QuilloError& e) {
+        return e.what();
+    }
+    return "no error";
 }
 
 std::string runUnprivileged(const std::string& folder,
