@@ -3,6 +3,7 @@
 //   spoof_bench quillo-cold|quillo-warm|chromium-cold RUNS
 // Prints one line per run: "<figure> <milliseconds>".
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -106,6 +107,10 @@ int main(int argc, char** argv) {
     }
     char folder[] = "/tmp/quillo-spoof-bench-XXXXXX";
     if (!::mkdtemp(folder) || ::chdir(folder) != 0) return 1;
+    // A runtime folder of its own: the warm figure meets only the helper this run started.
+    const std::string runtime = std::string(folder) + "/runtime";
+    if (::mkdir(runtime.c_str(), 0700) != 0 || ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1) != 0)
+        return 1;
     quillo::test::adoptOrphans();
     quillo::test::XvfbDisplay display;
     display.exportToEnvironment();
@@ -119,9 +124,12 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const int runs = std::atoi(argv[2]);
     int result = 2;
-    if (mode == "quillo-cold") result = quilloSpoofs(false, runs, display.pid());
-    else if (mode == "quillo-warm") result = quilloSpoofs(true, runs, display.pid());
-    else if (mode == "chromium-cold") result = chromiumSpoofs(runs, display.pid());
+    if (mode == "quillo-cold")
+        result = quilloSpoofs(false, runs, display.pid());
+    else if (mode == "quillo-warm")
+        result = quilloSpoofs(true, runs, display.pid());
+    else if (mode == "chromium-cold")
+        result = chromiumSpoofs(runs, display.pid());
     display.stop();
     std::system((std::string("rm -rf ") + folder).c_str());
     return result;

@@ -17,8 +17,8 @@ std::string realisticSpoofFile(int entries) {
     std::string text;
     text.reserve(static_cast<size_t>(entries) * 110);
     for (int i = 0; i < entries; ++i) {
-        text += "Story " + std::to_string(i) + ";" + url(i) + ";https://www.referrer.example/list?p=" +
-                std::to_string(i % 50) + "\r\n";
+        text += "Story " + std::to_string(i) + ";" + url(i) +
+                ";https://www.referrer.example/list?p=" + std::to_string(i % 50) + "\r\n";
     }
     return text;
 }

@@ -63,7 +63,8 @@ void addMany(int lines) {
     writeFile("spoofs.txt", "");
     Form1->show();
     if (!QTest::qWaitForWindowActive(Form1)) std::exit(4);
-    FrmAddMany->RichUrls->setPlainText(QString::fromStdString(quillo::bench::realisticUrlList(lines)));
+    FrmAddMany->RichUrls->setPlainText(
+        QString::fromStdString(quillo::bench::realisticUrlList(lines)));
     FrmAddMany->show();
     if (!QTest::qWaitForWindowExposed(FrmAddMany)) std::exit(4);
     QElapsedTimer timer;
@@ -90,11 +91,16 @@ int main(int argc, char** argv) {
 
     const std::string mode = argv[1];
     const int count = std::atoi(argv[2]);
-    if (mode == "load") load(count);
-    else if (mode == "save") save(count);
-    else if (mode == "addmany") addMany(count);
-    else if (mode == "empty") load(0);
-    else return 2;
+    if (mode == "load")
+        load(count);
+    else if (mode == "save")
+        save(count);
+    else if (mode == "addmany")
+        addMany(count);
+    else if (mode == "empty")
+        load(0);
+    else
+        return 2;
 
     destroyWindows();
     std::system((std::string("rm -rf ") + folder).c_str());

@@ -5,8 +5,8 @@
 namespace quillo {
 
 // The header handed to the browser with a spoof: "Referer: " + value + CR LF, where the value
-// is the referrer already cut before its query. Bytes of 128 and above are percent-encoded (%XX), so
-// the server receives the referrer's bytes exactly once encoded. A referrer holding CR, LF or
+// is the referrer already cut before its query. Bytes of 128 and above are percent-encoded (%XX),
+// so the server receives the referrer's bytes exactly once encoded. A referrer holding CR, LF or
 // NUL would smuggle in headers of its own: it raises instead.
 std::string buildRefererHeader(const std::string& cutReferrer);
 

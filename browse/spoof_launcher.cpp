@@ -1,7 +1,6 @@
 #include "browse/spoof_launcher.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -9,10 +8,12 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "browse/helper_channel.h"
 #include "browse/helper_protocol.h"
+#include "browse/running_helper.h"
 #include "catalogue/list_error.h"
 
 namespace quillo {
@@ -20,22 +21,6 @@ namespace {
 
 constexpr int kHelperChannelFd = 3;
 constexpr char kHelperName[] = "quillo-browser";
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 QuilloError helperError(const std::string& why) {
     return QuilloError("The browser window could not be opened: " + why);
@@ -63,82 +48,6 @@ void appendDecimal(char* line, size_t& n, unsigned value) {
     ::_exit(127);
 }
 
-std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadline) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                 std::chrono::steady_clock::now());
-}
-
-// Writes the request, giving up at the deadline: a helper that stops reading must not hold
-// Quillo up.
-void writeAll(int fd, const std::string& bytes, std::chrono::steady_clock::time_point deadline) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n =
-            ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const auto left = timeLeft(deadline);
-            if (left.count() <= 0) return;
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, static_cast<int>(left.count()));
-            continue;
-        }
-        if (n <= 0) return;  // the helper went away; its answer (or silence) says why
-        done += static_cast<size_t>(n);
-    }
-}
-
-struct Answer {
-    pid_t pid = -1;
-    bool ready = false;
-    bool timedOut = false;
-    std::string error;
-};
-
-// Reads answer lines until READY, ERROR, the end of the channel, or the deadline.
-Answer awaitAnswer(int fd, std::chrono::steady_clock::time_point deadline,
-                   std::chrono::milliseconds wait) {
-    Answer answer;
-    std::string pending;
-    for (;;) {
-        size_t end;
-        while ((end = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line.rfind("PID ", 0) == 0) {
-                answer.pid = static_cast<pid_t>(std::atol(line.c_str() + 4));
-            } else if (line.rfind("READY ", 0) == 0) {
-                answer.pid = static_cast<pid_t>(std::atol(line.c_str() + 6));
-                answer.ready = true;
-                return answer;
-            } else if (line.rfind("ERROR ", 0) == 0) {
-                answer.error = line.substr(6);
-                return answer;
-            }
-        }
-        const auto left = timeLeft(deadline);
-        if (left.count() <= 0) {
-            answer.error = "the browser helper did not answer within " +
-                           (wait.count() < 1000 ? std::to_string(wait.count()) + " ms"
-                                                : std::to_string(wait.count() / 1000) + " seconds");
-            answer.timedOut = true;
-            return answer;
-        }
-        pollfd p{fd, POLLIN, 0};
-        int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) continue;
-        char buffer[512];
-        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            answer.error = "the browser helper stopped before opening its window";
-            return answer;
-        }
-        if (pending.size() < 64 * 1024) pending.append(buffer, static_cast<size_t>(n));
-    }
-}
-
 }  // namespace
 
 std::string helperBesideExecutable() {
@@ -149,10 +58,17 @@ std::string helperBesideExecutable() {
     return self.substr(0, self.rfind('/') + 1) + kHelperName;
 }
 
-SpoofLauncher::SpoofLauncher(std::string helperPath, std::chrono::milliseconds answerWait)
-    : helperPath_(std::move(helperPath)), answerWait_(answerWait) {}
+SpoofLauncher::SpoofLauncher(std::string helperPath, std::chrono::milliseconds answerWait,
+                             std::chrono::milliseconds runningHelperWait)
+    : helperPath_(std::move(helperPath)),
+      answerWait_(answerWait),
+      runningHelperWait_(runningHelperWait) {}
 
 pid_t SpoofLauncher::navigate(const std::string& target, const std::string& headers) {
+    const std::string request = encodeSpoofRequest({target, headers});
+    if (std::optional<pid_t> running = spoofInRunningHelper(request, runningHelperWait_))
+        return *running;
+
     if (helperPath_.find('/') == std::string::npos)
         throw helperError("the browser helper " + helperPath_ + " was not found");
     if (::access(helperPath_.c_str(), F_OK) != 0)
@@ -206,7 +122,7 @@ pid_t SpoofLauncher::navigate(const std::string& target, const std::string& head
     }
 
     const auto deadline = std::chrono::steady_clock::now() + answerWait_;
-    writeAll(ours.get(), encodeSpoofRequest({target, headers}), deadline);
+    writeAll(ours.get(), request, deadline);
     ::shutdown(ours.get(), SHUT_WR);
 
     Answer answer = awaitAnswer(ours.get(), deadline, answerWait_);

@@ -11,14 +11,19 @@ namespace quillo {
 // directory or on PATH).
 std::string helperBesideExecutable();
 
-// Opens one spoof in a new browser window: starts the helper program, detached in a session
-// of its own so that its windows outlive Quillo, hands it the target and the header block,
-// and waits (bounded) until the helper says the window exists and the request is under way.
-// It does not wait for the page to load. One launcher serves one spoof.
+// Opens one spoof in a new browser window. When a helper of this user already runs on this
+// display, the spoof is handed to it (see running_helper.h) and opens there, which is much
+// faster than starting WebKit again. Otherwise it starts the helper program, detached in a
+// session of its own so that its windows outlive Quillo, hands it the target and the header
+// block, and waits (bounded) until the helper says the window exists and the request is under
+// way. It does not wait for the page to load. One launcher serves one spoof.
 class SpoofLauncher {
 public:
+    // `answerWait` bounds a helper started here; `runningHelperWait` bounds the try with a
+    // helper that runs already, after which a helper is started all the same.
     explicit SpoofLauncher(std::string helperPath,
-                           std::chrono::milliseconds answerWait = std::chrono::seconds(20));
+                           std::chrono::milliseconds answerWait = std::chrono::seconds(20),
+                           std::chrono::milliseconds runningHelperWait = std::chrono::seconds(5));
 
     // Returns the helper's process id. Raises QuilloError with a clear message when the
     // helper is missing, cannot be started, or cannot open its window; nothing opens then.
@@ -27,6 +32,7 @@ public:
 private:
     std::string helperPath_;
     std::chrono::milliseconds answerWait_;
+    std::chrono::milliseconds runningHelperWait_;
 };
 
 }  // namespace quillo

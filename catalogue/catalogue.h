@@ -42,9 +42,9 @@ public:
     std::string selectedReferrer() const { return referrers_.read(selection_()); }
 
     // Reads every entry in order; the count is taken once.
-    void forEachEntry(const std::function<void(const std::string& description,
-                                               const std::string& target,
-                                               const std::string& referrer)>& visit) const;
+    void forEachEntry(
+        const std::function<void(const std::string& description, const std::string& target,
+                                 const std::string& referrer)>& visit) const;
 
     StringList& descriptions() { return descriptions_; }
     StringList& targets() { return targets_; }

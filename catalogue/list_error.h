@@ -11,9 +11,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-QuilloError listIndexOutOfBounds(long index);  // "List index out of bounds (%d)"
-QuilloError unableToInsertLine();              // "Unable to insert a line"
+QuilloError listIndexOutOfBounds(long index);           // "List index out of bounds (%d)"
+QuilloError unableToInsertLine();                       // "Unable to insert a line"
 QuilloError cannotCreateFile(const std::string& name);  // "Cannot create file %s"
-QuilloError streamWriteError();                // "Stream write error"
+QuilloError streamWriteError();                         // "Stream write error"
 
 }  // namespace quillo

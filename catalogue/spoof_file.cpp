@@ -185,14 +185,12 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
-LoadOutcome loadSpoofFile(const std::string& path,
-                          const std::function<void(SpoofLine&&)>& append) {
+LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(SpoofLine&&)>& append) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         // Only a name that is not there at all counts as missing; anything else that stops
         // stat (a loop of links, no permission on the way) is a file we could not read.
-        return errno == ENOENT || errno == ENOTDIR ? LoadOutcome::Missing
-                                                   : LoadOutcome::Incomplete;
+        return errno == ENOENT || errno == ENOTDIR ? LoadOutcome::Missing : LoadOutcome::Incomplete;
     }
     if (S_ISDIR(st.st_mode)) return LoadOutcome::Missing;
 
@@ -226,11 +224,10 @@ LoadOutcome loadSpoofFile(const std::string& path,
 
 std::string spoofFileText(const Catalogue& catalogue, StrictList& scratch) {
     scratch.clear();
-    catalogue.forEachEntry(
-        [&](const std::string& description, const std::string& target,
-            const std::string& referrer) {
-            scratch.append(joinSpoofLine(description, target, referrer));
-        });
+    catalogue.forEachEntry([&](const std::string& description, const std::string& target,
+                               const std::string& referrer) {
+        scratch.append(joinSpoofLine(description, target, referrer));
+    });
     size_t size = 0;
     for (const std::string& line : scratch.items()) size += line.size() + 2;
     std::string text;

@@ -20,8 +20,7 @@ enum class LoadOutcome {
 
 // Reads the spoof file and hands each entry to `append`, in file order. An exception from
 // `append` stops the reading, like a failed read does.
-LoadOutcome loadSpoofFile(const std::string& path,
-                          const std::function<void(SpoofLine&&)>& append);
+LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(SpoofLine&&)>& append);
 
 // The text of the spoof file for the whole catalogue: each entry's line, then CR LF. The lines
 // are made in `scratch` (emptied first), the list that holds them while the file is written.

@@ -37,15 +37,12 @@ std::vector<QString> urlLines(const QPlainTextEdit& box) {
 
 TFrmAddMany::TFrmAddMany(QWidget* parent) : FormDialog(parent) {
     buildControls();
-    connect(Add, &QPushButton::clicked, this,
-            [this] { quillo::ui::runHandler([this] { AddClick(Add); }); });
-    connect(CMDClose, &QPushButton::clicked, this,
-            [this] { quillo::ui::runHandler([this] { CMDCloseClick(CMDClose); }); });
-    connect(Paste1, &QAction::triggered, this,
-            [this] { quillo::ui::runHandler([this] { Paste1Click(Paste1); }); });
-    connect(RichUrls, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        PopupMenu1->popup(RichUrls->viewport()->mapToGlobal(at));
-    });
+    using quillo::ui::handled;
+    connect(Add, &QPushButton::clicked, this, handled([this] { AddClick(Add); }));
+    connect(CMDClose, &QPushButton::clicked, this, handled([this] { CMDCloseClick(CMDClose); }));
+    connect(Paste1, &QAction::triggered, this, handled([this] { Paste1Click(Paste1); }));
+    connect(RichUrls, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(RichUrls->viewport()->mapToGlobal(at)); });
 }
 
 void TFrmAddMany::buildControls() {

@@ -70,14 +70,15 @@ void TForm1::buildControls() {
 }
 
 void TForm1::connectHandlers() {
-    connect(Button1, &QPushButton::clicked, this, [this] { runHandler([this] { Button1Click(Button1); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { runHandler([this] { Button2Click(Button2); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { runHandler([this] { Button3Click(Button3); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { runHandler([this] { Button4Click(Button4); }); });
+    using quillo::ui::handled;
+    connect(Button1, &QPushButton::clicked, this, handled([this] { Button1Click(Button1); }));
+    connect(Button2, &QPushButton::clicked, this, handled([this] { Button2Click(Button2); }));
+    connect(Button3, &QPushButton::clicked, this, handled([this] { Button3Click(Button3); }));
+    connect(Button4, &QPushButton::clicked, this, handled([this] { Button4Click(Button4); }));
     connect(cmdAddMany, &QPushButton::clicked, this,
-            [this] { runHandler([this] { cmdAddManyClick(cmdAddMany); }); });
+            handled([this] { cmdAddManyClick(cmdAddMany); }));
     connect(Label1, &quillo::ui::ClickLabel::clicked, this,
-            [this] { runHandler([this] { Label1Click(Label1); }); });
+            handled([this] { Label1Click(Label1); }));
 }
 
 // The file is read at the first activation only: Qt activates the window again each time it

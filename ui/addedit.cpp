@@ -54,10 +54,9 @@ TfrmAddEdit::TfrmAddEdit(QWidget* parent) : FormDialog(parent) {
     setTabOrder(cmdOK, CmdCancel);
     TxtDescription->setFocus();
 
-    connect(cmdOK, &QPushButton::clicked, this,
-            [this] { quillo::ui::runHandler([this] { cmdOKClick(cmdOK); }); });
-    connect(CmdCancel, &QPushButton::clicked, this,
-            [this] { quillo::ui::runHandler([this] { CmdCancelClick(CmdCancel); }); });
+    using quillo::ui::handled;
+    connect(cmdOK, &QPushButton::clicked, this, handled([this] { cmdOKClick(cmdOK); }));
+    connect(CmdCancel, &QPushButton::clicked, this, handled([this] { CmdCancelClick(CmdCancel); }));
 }
 
 // Once for each showing, before the user can type; not again while the dialog stays open.

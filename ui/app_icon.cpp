@@ -18,7 +18,7 @@ QIcon appIcon() {
         // A white arrow pointing into the page: drawn, not lettered, so no font is loaded.
         painter.setBrush(Qt::white);
         const qreal u = size / 8.0;
-        const QPointF arrow[] = {{2 * u, 3 * u}, {4.5 * u, 3 * u}, {4.5 * u, 1.5 * u},
+        const QPointF arrow[] = {{2 * u, 3 * u}, {4.5 * u, 3 * u},   {4.5 * u, 1.5 * u},
                                  {7 * u, 4 * u}, {4.5 * u, 6.5 * u}, {4.5 * u, 5 * u},
                                  {2 * u, 5 * u}};
         painter.drawPolygon(arrow, 7);

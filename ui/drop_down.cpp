@@ -19,20 +19,18 @@ DropDown::DropDown(QWidget* parent) : QComboBox(parent) {
     // Connected after setModel, so these run after the combo box's own handling of the change.
     connect(&model_, &QAbstractItemModel::rowsAboutToBeInserted, this,
             [this](const QModelIndex&, int, int) { rememberSelection(); });
-    connect(&model_, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int, int) {
-                if (hadNoSelection_ && currentIndex() != -1) restoreNoSelection();
-            });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int, int) {
+        if (hadNoSelection_ && currentIndex() != -1) restoreNoSelection();
+    });
     connect(&model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex&, int first, int last) {
                 rememberSelection();
                 removingSelected_ = currentIndex() >= first && currentIndex() <= last;
             });
-    connect(&model_, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex&, int, int) {
-                if (removingSelected_) restoreNoSelection();
-                removingSelected_ = false;
-            });
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int, int) {
+        if (removingSelected_) restoreNoSelection();
+        removingSelected_ = false;
+    });
 }
 
 void DropDown::rememberSelection() {

@@ -23,4 +23,10 @@ void showException(const std::exception& error);
 // whether the handler finished without one.
 bool runHandler(const std::function<void()>& handler);
 
+// A slot that runs `handler` through runHandler(), for connecting a control's signal.
+template <typename Handler>
+auto handled(Handler handler) {
+    return [handler] { runHandler(handler); };
+}
+
 }  // namespace quillo::ui

@@ -23,9 +23,9 @@ void showMessage(QWidget* parent, MessageKind kind, const QString& caption, cons
         sink()(kind, caption, text);
         return;
     }
-    QMessageBox box(kind == MessageKind::Information ? QMessageBox::Information
-                                                     : QMessageBox::Critical,
-                    caption, text, QMessageBox::Ok, parent);
+    QMessageBox box(
+        kind == MessageKind::Information ? QMessageBox::Information : QMessageBox::Critical,
+        caption, text, QMessageBox::Ok, parent);
     box.exec();
 }
 

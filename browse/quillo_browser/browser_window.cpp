@@ -133,8 +133,13 @@ void windowDestroy(GtkWidget*, BrowserWindow* w) {
 
 BrowserWindow* newBrowserWindow(WebKitWebView* related) {
     auto* w = new BrowserWindow{};
-    w->view = WEBKIT_WEB_VIEW(related ? webkit_web_view_new_with_related_view(related)
-                                      : webkit_web_view_new_with_context(browserContext()));
+    if (related) {
+        w->view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(related));
+    } else {
+        WebKitWebContext* context = newSpoofContext();
+        w->view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+        g_object_unref(context);
+    }
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(w->window), kWindowWidth, kWindowHeight);
     gtk_window_set_title(GTK_WINDOW(w->window), kUntitled);
@@ -179,6 +184,8 @@ BrowserWindow* newBrowserWindow(WebKitWebView* related) {
     ++openWindows;
     return w;
 }
+
+int openBrowserWindows() { return openWindows; }
 
 void showBrowserWindow(BrowserWindow* w) {
     gtk_widget_show_all(w->window);

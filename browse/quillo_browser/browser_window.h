@@ -16,9 +16,13 @@ struct BrowserWindow {
     WebKitWebView* view;
 };
 
-// Makes a window, not yet shown. With `related`, its view shares that view's web process
-// and settings, as a window opened by a page must; without, it uses the helper's context.
+// Makes a window, not yet shown. With `related`, its view shares that view's web process,
+// settings and website data, as a window opened by a page must; without, it gets a web context
+// of its own (see web_context.h).
 BrowserWindow* newBrowserWindow(WebKitWebView* related);
 void showBrowserWindow(BrowserWindow* window);
+
+// The windows that exist now. Once it is back to 0 the helper is ending.
+int openBrowserWindows();
 
 }  // namespace quillo

@@ -1,7 +1,9 @@
 // quillo-browser: opens a web page in a new window, its request carrying the headers Quillo
 // chose (the Referer). Quillo starts it as `quillo-browser --launch-fd=N`: the request comes in
 // on socket N, and one line goes back there, "READY <pid>" once the window is open and the
-// request under way, or "ERROR <why>". The program ends when its last window closes.
+// request under way, or "ERROR <why>". Once that window is open, it also takes later spoofs of
+// the same user on the same display through its warm socket (see warm_server.h), each in a new
+// window of its own. The program ends when its last window closes.
 
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -19,6 +21,7 @@
 #include "browse/helper_protocol.h"
 #include "browse/quillo_browser/launch_channel.h"
 #include "browse/quillo_browser/spoof_window.h"
+#include "browse/quillo_browser/warm_server.h"
 
 namespace {
 
@@ -38,7 +41,11 @@ int launchFd(int argc, char* argv[]) {
     return static_cast<int>(fd);
 }
 
-gboolean terminationSignal(gpointer) {
+// Stops taking spoofs at once, so that none is answered READY by a helper about to end.
+gboolean terminationSignal(gpointer data) {
+    auto** server = static_cast<quillo::WarmServer**>(data);
+    quillo::stopWarmServer(*server);
+    *server = nullptr;
     gtk_main_quit();
     return G_SOURCE_REMOVE;
 }
@@ -69,12 +76,16 @@ int main(int argc, char* argv[]) {
         quillo::sendAnswer(channel, "ERROR Cannot open the display");
         return kExitNoDisplay;
     }
-    g_unix_signal_add(SIGTERM, terminationSignal, nullptr);
-    g_unix_signal_add(SIGINT, terminationSignal, nullptr);
+    quillo::WarmServer* server = nullptr;
+    g_unix_signal_add(SIGTERM, terminationSignal, &server);
+    g_unix_signal_add(SIGINT, terminationSignal, &server);
 
     quillo::openSpoofWindow(*spoof);
+    // Serving before READY: the launcher's next spoof already finds this helper.
+    server = quillo::startWarmServer();
     quillo::sendAnswer(channel, "READY " + std::to_string(::getpid()));
     ::close(channel);
     gtk_main();
+    quillo::stopWarmServer(server);
     return 0;
 }

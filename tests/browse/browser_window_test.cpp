@@ -45,10 +45,12 @@ TEST_F(BrowserWindowTest, IsTitledAfterItsPage) {
 
 TEST_F(BrowserWindowTest, ALinkToANewWindowOpensItInTheHelper) {
     LoopbackHttpServer server;
-    // The link covers the whole page; the title changes once the page has loaded.
+    // The link covers the whole page; the title changes once the page has loaded and has set
+    // a cookie.
     server.addPage("/opener",
                    "<html><head><title>Opener</title></head>"
-                   "<body onload=\"document.title = 'Opener loaded'\">"
+                   "<body onload=\"document.cookie = 'opener=kept; path=/'; "
+                   "document.title = 'Opener loaded'\">"
                    "<a href=\"/popup\" target=\"_blank\" style=\"position: fixed; top: 0; "
                    "left: 0; width: 100%; height: 100%\">open</a></body></html>");
     server.addPage("/popup", "<html><head><title>Popup</title></head></html>");
@@ -61,11 +63,13 @@ TEST_F(BrowserWindowTest, ALinkToANewWindowOpensItInTheHelper) {
     ASSERT_TRUE(waitUntil([&] { return hasWindowTitled(helper, "Popup"); }, kHelperWait));
     EXPECT_EQ(x_->windowsOf(helper).size(), 2u);
 
-    // The new window's request is the page's own: it names the opener, not the chosen referrer.
+    // The new window's request is the page's own: it names the opener, not the chosen referrer,
+    // and it shares the opener's site data, as a window a page opens does in any browser.
     const std::vector<std::string> popup = headsFor(server.heads(), "/popup");
     ASSERT_EQ(popup.size(), 1u);
     EXPECT_EQ(headerValues(popup.front(), "Referer"),
               std::vector<std::string>{server.url("/opener")});
+    EXPECT_EQ(headerValues(popup.front(), "Cookie"), std::vector<std::string>{"opener=kept"});
 }
 
 TEST_F(BrowserWindowTest, LoadsTheAddressTypedIntoIt) {

@@ -3,13 +3,22 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 
+#include "browse/referer_header.h"
 #include "browse/spoof_launcher.h"
+#include "browse/warm_socket.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
+#include "urltext/url_rules.h"
 
 namespace quillo::test {
 
@@ -18,7 +27,7 @@ const char kBrowserPath[] = QUILLO_BROWSER_PATH;
 namespace {
 
 // Reads until the other side closes or the deadline passes.
-std::string readUntilClosed(int fd, std::chrono::steady_clock::time_point deadline) {
+std::string readUntilDeadline(int fd, std::chrono::steady_clock::time_point deadline) {
     std::string bytes;
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -41,6 +50,10 @@ std::string readUntilClosed(int fd, std::chrono::steady_clock::time_point deadli
 void HelperTest::SetUpTestSuite() { adoptOrphans(); }
 
 void HelperTest::SetUp() {
+    char runtime[] = "/tmp/quillo-runtime-XXXXXX";  // mkdtemp makes it 0700
+    if (!::mkdtemp(runtime)) throw std::runtime_error("mkdtemp failed");
+    runtime_ = runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime, 1);
     display_ = std::make_unique<XvfbDisplay>();
     display_->exportToEnvironment();
 }
@@ -49,6 +62,14 @@ void HelperTest::TearDown() {
     for (pid_t helper : helpers_) endChild(helper);
     endChildrenExcept({display_ ? display_->pid() : -1});
     display_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime_, ignored);
+}
+
+std::string HelperTest::warmFolder() const { return runtime_ + "/" + kWarmFolderName; }
+
+std::string HelperTest::warmSocket() const {
+    return warmFolder() + "/" + warmSocketName(display_->name());
 }
 
 pid_t HelperTest::spoof(const std::string& target, const std::string& headers) {
@@ -87,13 +108,40 @@ DirectRun runHelperWithRequest(const std::string& bytes) {
         }
         ::shutdown(pair[0], SHUT_WR);
         const auto deadline = std::chrono::steady_clock::now() + kHelperWait;
-        run.answer = readUntilClosed(pair[0], deadline);
+        run.answer = readUntilDeadline(pair[0], deadline);
         run.exitStatus = waitForExit(pid, std::chrono::duration_cast<std::chrono::milliseconds>(
                                               deadline - std::chrono::steady_clock::now()));
         if (run.exitStatus < 0) endChild(pid);
     }
     ::close(pair[0]);
     return run;
+}
+
+std::string spoofHeader(const std::string& referrer) {
+    return buildRefererHeader(StripQuery(referrer));
+}
+
+std::string processName(pid_t pid) {
+    std::string name;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+    return name;
+}
+
+int connectUnix(const std::string& path) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string readUntilClosed(int fd, std::chrono::milliseconds wait) {
+    return readUntilDeadline(fd, std::chrono::steady_clock::now() + wait);
 }
 
 }  // namespace quillo::test

@@ -20,8 +20,10 @@ extern const char kBrowserPath[];
 constexpr auto kHelperWait = std::chrono::seconds(60);
 
 // A test that starts the browser helper. It gets an Xvfb display of its own (exported as
-// DISPLAY); in TearDown every helper it started is ended (SIGTERM, then SIGKILL after a bounded
-// wait), then whatever those helpers left behind, then the display.
+// DISPLAY) and a fresh, empty XDG_RUNTIME_DIR of its own (mode 0700), so that it never meets
+// another test's running helper. In TearDown every helper it started is ended (SIGTERM, then
+// SIGKILL after a bounded wait), then whatever those helpers left behind, then the display, and
+// the runtime folder is removed.
 class HelperTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -31,7 +33,13 @@ protected:
     // Opens `target` through SpoofLauncher, as Quillo does; returns the helper's pid.
     pid_t spoof(const std::string& target, const std::string& headers);
 
+    // "<runtime>/quillo", where helpers serve their warm socket, and that socket's path for
+    // the test's display.
+    std::string warmFolder() const;
+    std::string warmSocket() const;
+
     std::unique_ptr<XvfbDisplay> display_;
+    std::string runtime_;
     std::vector<pid_t> helpers_;
 };
 
@@ -44,5 +52,16 @@ struct DirectRun {
     int exitStatus = -1;  // -1 when it had not ended in time (it is killed then)
 };
 DirectRun runHelperWithRequest(const std::string& bytes);
+
+// The header exactly as the Spoof command builds it from a referrer.
+std::string spoofHeader(const std::string& referrer);
+
+// The command name of a process (its first 15 bytes, as the kernel keeps it); empty once gone.
+std::string processName(pid_t pid);
+
+// A connection to the Unix socket at `path`, or -1. The caller closes it.
+int connectUnix(const std::string& path);
+// Reads until the other side closes or `wait` has passed.
+std::string readUntilClosed(int fd, std::chrono::milliseconds wait);
 
 }  // namespace quillo::test

@@ -6,22 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "browse/referer_header.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
-#include "urltext/url_rules.h"
 
 namespace quillo::test {
 namespace {
 
 // The target carries a query of its own, which must arrive untouched.
 const std::string kTargetPath = "/landing/page.html?a=1&b=two%20words&c=%C3%A9";
-
-// The header exactly as the Spoof command builds it.
-std::string spoofHeader(const std::string& referrer) {
-    return buildRefererHeader(StripQuery(referrer));
-}
 
 struct RefererCase {
     const char* name;
@@ -59,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(Referrers, SpoofDelivery, ::testing::ValuesIn(kRefererC
 
 using SpoofRequests = HelperTest;
 
-TEST_F(SpoofRequests, TwoSpoofsGiveTwoRequests) {
+// Without a runtime folder there is no running helper to hand a spoof to: each starts its own.
+TEST_F(SpoofRequests, WithoutARuntimeFolderEachSpoofStartsAHelper) {
+    ::unsetenv("XDG_RUNTIME_DIR");
     LoopbackHttpServer server;
     const pid_t first = spoof(server.url(kTargetPath), spoofHeader("https://one.example/a?x=1"));
     const pid_t second = spoof(server.url(kTargetPath), spoofHeader("https://two.example/b?y=2"));

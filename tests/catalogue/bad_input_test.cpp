@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +53,7 @@ struct BadInput {
     std::function<void(const TempFolder&)> make;  // lays out spoofs.txt
     LoadOutcome outcome;
     std::vector<std::string> entries;
-    std::string saveError;  // "" when the save succeeds
+    std::string saveError;      // "" when the save succeeds
     std::string fileAfterSave;  // what spoofs.txt (or its target) holds after the save
 };
 
@@ -69,44 +68,92 @@ TEST(BadInput, EachGivesAClearOutcomeAndLosesNothing) {
     const BadInput cases[] = {
         {"a folder named spoofs.txt",
          [](const TempFolder& f) { ::mkdir(f.file("spoofs.txt").c_str(), 0755); },
-         LoadOutcome::Missing, {}, "Cannot create file spoofs.txt", ""},
+         LoadOutcome::Missing,
+         {},
+         "Cannot create file spoofs.txt",
+         ""},
         {"0 bytes", [](const TempFolder& f) { write(f, ""); }, LoadOutcome::Complete, {}, "", ""},
-        {"only blank lines", [](const TempFolder& f) { write(f, "\r\n  \r\n\t\r\n\r"); },
-         LoadOutcome::Complete, {}, "", ""},
-        {"one line of 10 MB", [](const TempFolder& f) { write(f, "d;t;" + kTenMegabytes); },
-         LoadOutcome::Complete, {"d|t|" + kTenMegabytes}, "", "d;t;" + kTenMegabytes + "\r\n"},
-        {"NUL bytes", [](const TempFolder& f) { write(f, std::string("a\0b;t\0;r", 8)); },
-         LoadOutcome::Complete, {std::string("a\0b|t\0|r", 8)}, "",
+        {"only blank lines",
+         [](const TempFolder& f) { write(f, "\r\n  \r\n\t\r\n\r"); },
+         LoadOutcome::Complete,
+         {},
+         "",
+         ""},
+        {"one line of 10 MB",
+         [](const TempFolder& f) { write(f, "d;t;" + kTenMegabytes); },
+         LoadOutcome::Complete,
+         {"d|t|" + kTenMegabytes},
+         "",
+         "d;t;" + kTenMegabytes + "\r\n"},
+        {"NUL bytes",
+         [](const TempFolder& f) { write(f, std::string("a\0b;t\0;r", 8)); },
+         LoadOutcome::Complete,
+         {std::string("a\0b|t\0|r", 8)},
+         "",
          std::string("a\0b;t\0;r\r\n", 10)},
         {"byte 26 in the middle",
          [](const TempFolder& f) { write(f, "a;t;r\r\nb;t\x1a;r\r\nc;t;r\r\n"); },
-         LoadOutcome::Complete, {"a|t|r", "b||t"}, "", "a;t;r\r\nb;;t\r\n"},
-        {"LF-only lines", [](const TempFolder& f) { write(f, "a;t;r\nb;t;r\n"); },
-         LoadOutcome::Complete, {"a|t|r\nb;t;r"}, "", "a;t;r\nb;t;r\r\n"},
-        {"a byte-order mark", [](const TempFolder& f) { write(f, "\xEF\xBB\xBF" "a;t;r\r\n"); },
-         LoadOutcome::Complete, {"\xEF\xBB\xBF" "a|t|r"}, "", "\xEF\xBB\xBF" "a;t;r\r\n"},
-        {"invalid UTF-8", [](const TempFolder& f) { write(f, "\xC3\x28;\xFF\xFE;\xED\xA0\x80\r\n"); },
-         LoadOutcome::Complete, {"\xC3\x28|\xFF\xFE|\xED\xA0\x80"}, "",
+         LoadOutcome::Complete,
+         {"a|t|r", "b||t"},
+         "",
+         "a;t;r\r\nb;;t\r\n"},
+        {"LF-only lines",
+         [](const TempFolder& f) { write(f, "a;t;r\nb;t;r\n"); },
+         LoadOutcome::Complete,
+         {"a|t|r\nb;t;r"},
+         "",
+         "a;t;r\nb;t;r\r\n"},
+        {"a byte-order mark",
+         [](const TempFolder& f) {
+             write(f,
+                   "\xEF\xBB\xBF"
+                   "a;t;r\r\n");
+         },
+         LoadOutcome::Complete,
+         {"\xEF\xBB\xBF"
+          "a|t|r"},
+         "",
+         "\xEF\xBB\xBF"
+         "a;t;r\r\n"},
+        {"invalid UTF-8",
+         [](const TempFolder& f) { write(f, "\xC3\x28;\xFF\xFE;\xED\xA0\x80\r\n"); },
+         LoadOutcome::Complete,
+         {"\xC3\x28|\xFF\xFE|\xED\xA0\x80"},
+         "",
          "\xC3\x28;\xFF\xFE;\xED\xA0\x80\r\n"},
         {"a target and a referrer of 100 KB",
          [](const TempFolder& f) { write(f, "d;" + kHundredKilobytes + ";" + kHundredKilobytes); },
-         LoadOutcome::Complete, {"d|" + kHundredKilobytes + "|" + kHundredKilobytes}, "",
+         LoadOutcome::Complete,
+         {"d|" + kHundredKilobytes + "|" + kHundredKilobytes},
+         "",
          "d;" + kHundredKilobytes + ";" + kHundredKilobytes + "\r\n"},
         {"a symbolic link to the file",
          [](const TempFolder& f) {
              writeFile(f.file("real.txt"), "a;t;r\r\n");
              ::symlink("real.txt", f.file("spoofs.txt").c_str());
          },
-         LoadOutcome::Complete, {"a|t|r"}, "", "a;t;r\r\n"},
+         LoadOutcome::Complete,
+         {"a|t|r"},
+         "",
+         "a;t;r\r\n"},
         {"a dangling symbolic link",
          [](const TempFolder& f) { ::symlink("later.txt", f.file("spoofs.txt").c_str()); },
-         LoadOutcome::Missing, {}, "", ""},
+         LoadOutcome::Missing,
+         {},
+         "",
+         ""},
         {"a loop of symbolic links",
          [](const TempFolder& f) { ::symlink("spoofs.txt", f.file("spoofs.txt").c_str()); },
-         LoadOutcome::Incomplete, {}, "Cannot create file spoofs.txt", ""},
+         LoadOutcome::Incomplete,
+         {},
+         "Cannot create file spoofs.txt",
+         ""},
         {"a FIFO (must not hang)",
          [](const TempFolder& f) { ::mkfifo(f.file("spoofs.txt").c_str(), 0644); },
-         LoadOutcome::Incomplete, {}, "Cannot create file spoofs.txt", ""},
+         LoadOutcome::Incomplete,
+         {},
+         "Cannot create file spoofs.txt",
+         ""},
     };
     for (const BadInput& c : cases) {
         TempFolder folder;

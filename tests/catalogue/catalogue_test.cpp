@@ -1,9 +1,10 @@
+#include "catalogue/catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
 #include "catalogue/description_list.h"
 #include "catalogue/list_error.h"
 #include "catalogue/string_list.h"
@@ -85,8 +86,8 @@ protected:
 
 TEST_F(CatalogueTest, AppendWritesDescriptionTargetReferrerAndLeavesSelection) {
     catalogue.appendEntry("d", "t", "r");
-    EXPECT_EQ(log, (std::vector<std::string>{"description append", "target append",
-                                             "referrer append"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"description append", "target append", "referrer append"}));
     EXPECT_EQ(descriptions.selected, -1);
     descriptions.selected = 0;
     catalogue.appendEntry("d", "t", "r");  // duplicates are kept

@@ -62,8 +62,7 @@ std::string errorOf(const std::function<void()>& action) {
     return "no error";
 }
 
-std::string runUnprivileged(const std::string& folder,
-                            const std::function<std::string()>& action) {
+std::string runUnprivileged(const std::string& folder, const std::function<std::string()>& action) {
     constexpr uid_t kNobody = 65534;
     const bool root = ::geteuid() == 0;
     if (root && ::chown(folder.c_str(), kNobody, kNobody) != 0) return "chown failed";
@@ -73,8 +72,8 @@ std::string runUnprivileged(const std::string& folder,
     if (child == 0) {
         ::close(pipeFds[0]);
         std::string result;
-        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
-                     ::setuid(kNobody) != 0)) {
+        if (root &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
             result = "could not drop privileges";
         } else {
             try {

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "catalogue/spoof_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "catalogue/list_error.h"
-#include "catalogue/spoof_file.h"
 #include "tests/catalogue/fixtures.h"
 
 namespace quillo {

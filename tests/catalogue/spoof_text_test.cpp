@@ -1,9 +1,9 @@
+#include "catalogue/spoof_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "catalogue/spoof_text.h"
 
 namespace quillo {
 namespace {
@@ -21,14 +21,10 @@ TEST(SplitSpoofLine, SplitsAtTheFirstTwoSeparators) {
         std::string line, description, target, referrer;
     };
     const Case cases[] = {
-        {"d;t;r", "d", "t", "r"},
-        {"d;t;r;x", "d", "t", "r;x"},
-        {"d;t", "d", "", "t"},
-        {"text without a separator", "", "", "text without a separator"},
-        {";;", "", "", ""},
-        {"d;;r", "d", "", "r"},
-        {";t;", "", "t", ""},
-        {"a b ; t ;r ", "a b ", " t ", "r "},
+        {"d;t;r", "d", "t", "r"}, {"d;t;r;x", "d", "t", "r;x"},
+        {"d;t", "d", "", "t"},    {"text without a separator", "", "", "text without a separator"},
+        {";;", "", "", ""},       {"d;;r", "d", "", "r"},
+        {";t;", "", "t", ""},     {"a b ; t ;r ", "a b ", " t ", "r "},
     };
     for (const Case& c : cases) {
         SpoofLine line = splitSpoofLine(c.line);
@@ -54,9 +50,17 @@ TEST(ForEachSpoofLine, LineEndsTrimAndBlankLines) {
         {"blank lines skipped", "\r\n   \r\n\t\t\r\na;b;c\r\n \r\n", {"a|b|c"}},
         {"trimmed at both ends", " \t a ; b ; c \x01\x1f\r\n", {"a | b | c"}},
         {"byte 26 ends the data", "a;b;c\r\nd;e\x1a;f\r\ng;h;i\r\n", {"a|b|c", "d||e"}},
-        {"byte 26 at the start", "\x1a" "a;b;c\r\n", {}},
-        {"byte-order mark kept", "\xEF\xBB\xBF" "a;b;c", {"\xEF\xBB\xBF" "a|b|c"}},
-        {"NUL is trimmed at the ends only", std::string("\0a;b\0;c\0", 8),
+        {"byte 26 at the start",
+         "\x1a"
+         "a;b;c\r\n",
+         {}},
+        {"byte-order mark kept",
+         "\xEF\xBB\xBF"
+         "a;b;c",
+         {"\xEF\xBB\xBF"
+          "a|b|c"}},
+        {"NUL is trimmed at the ends only",
+         std::string("\0a;b\0;c\0", 8),
          {std::string("a|b\0|c", 6)}},
         {"bytes above 127 are not blanks", "\xA0\xE9;t;r\xFF", {"\xA0\xE9|t|r\xFF"}},
     };

@@ -1,3 +1,5 @@
+#include "catalogue/string_list.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,7 +7,6 @@
 
 #include "catalogue/description_list.h"
 #include "catalogue/list_error.h"
-#include "catalogue/string_list.h"
 #include "tests/catalogue/fixtures.h"
 
 namespace quillo {
@@ -71,10 +72,10 @@ TEST(DescriptionList, LongDescriptionsAreCutAtACharacterBoundary) {
     const Case cases[] = {
         {fits, 4095},
         {fits + "y", 4095},
-        {std::string(4094, 'x') + euro, 4094},   // the euro would straddle the limit
+        {std::string(4094, 'x') + euro, 4094},  // the euro would straddle the limit
         {std::string(4092, 'x') + euro + "y", 4095},
         {std::string(4093, 'x') + euro, 4093},
-        {std::string(5000, '\x80'), 4095},       // not UTF-8: cut at the byte limit
+        {std::string(5000, '\x80'), 4095},  // not UTF-8: cut at the byte limit
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fitDescription(c.text), c.text.substr(0, c.keptBytes));

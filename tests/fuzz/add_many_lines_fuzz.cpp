@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)application;
     static QPlainTextEdit* box = new QPlainTextEdit;
 
-    const QString text =
-        quillo::ui::toText(std::string(reinterpret_cast<const char*>(data), size));
+    const QString text = quillo::ui::toText(std::string(reinterpret_cast<const char*>(data), size));
     box->setPlainText(text);
     const std::vector<QString> lines = urlLines(*box);
     const qsizetype breaks = text.count('\n') + text.count('\r') + text.count(QChar(0x2029));

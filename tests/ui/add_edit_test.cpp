@@ -74,9 +74,9 @@ TEST_F(AddEditTest, EditShowsTheEntryAndReplacesItInPlaceLeavingNoSelection) {
                         QTest::mouseClick(frmAddEdit->cmdOK, Qt::LeftButton);
                     });
     EXPECT_TRUE(Form1->EditMode);
-    EXPECT_EQ(entries(), (std::vector<std::string>{
-                             "one|http://one.example/?id=3|http://one.example/",
-                             "two|http://two.example/|r2"}));
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"one|http://one.example/?id=3|http://one.example/",
+                                        "two|http://two.example/|r2"}));
     EXPECT_EQ(Form1->ComboBox1->currentIndex(), -1);
 }
 
@@ -91,9 +91,9 @@ TEST_F(AddEditTest, ClosingByTheCloseBoxKeepsTheTextForTheNextAdd) {
                         EXPECT_EQ(frmAddEdit->TxtDescription->text(), "one");
                         QTest::mouseClick(frmAddEdit->cmdOK, Qt::LeftButton);
                     });
-    EXPECT_EQ(entries(), (std::vector<std::string>{
-                             "one|http://one.example/|http://ref.example/a?x=1",
-                             "one|http://one.example/|http://ref.example/a"}));
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"one|http://one.example/|http://ref.example/a?x=1",
+                                        "one|http://one.example/|http://ref.example/a"}));
     // Cancel clears the fields.
     withModalDialog([] { QTest::mouseClick(Form1->Button2, Qt::LeftButton); },
                     [&](QWidget*) {

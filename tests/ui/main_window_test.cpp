@@ -91,9 +91,9 @@ TEST_F(MainWindowTest, DeleteRemovesTheSelectedEntryAndLeavesNoSelection) {
     showMainWindow();
     Form1->ComboBox1->setCurrentIndex(1);
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-    EXPECT_EQ(entries(), (std::vector<std::string>{
-                             "one|http://one.example/|http://ref.example/a?x=1",
-                             "three|http://three.example/|"}));
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"one|http://one.example/|http://ref.example/a?x=1",
+                                        "three|http://three.example/|"}));
     EXPECT_EQ(Form1->ComboBox1->currentIndex(), -1);
     // The last entry too, and the only one left.
     Form1->ComboBox1->setCurrentIndex(1);

@@ -60,9 +60,14 @@ quillo::test::XvfbDisplay* SpoofButtonTest::display_ = nullptr;
 TEST_F(SpoofButtonTest, TheTargetArrivesWithTheReferrerCutBeforeItsQuery) {
     writeSpoofFile("from file;" + server.url("/page.html?id=7&x=1") +
                    ";https://elsewhere.example/list.html?page=2#top\r\n"
-                   "empty;" + server.url("/empty") + ";\r\n"
-                   "not a url;" + server.url("/words") + ";just some words\r\n"
-                   "controls;" + server.url("/controls") + ";http://r.example/a\x01b\tc\x7f\r\n");
+                   "empty;" +
+                   server.url("/empty") +
+                   ";\r\n"
+                   "not a url;" +
+                   server.url("/words") +
+                   ";just some words\r\n"
+                   "controls;" +
+                   server.url("/controls") + ";http://r.example/a\x01b\tc\x7f\r\n");
     showMainWindow();
     QSignalSpy started(Form1, &TForm1::browserStarted);
     struct Case {

@@ -1,11 +1,12 @@
 #include "tests/ui/window_fixture.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
-#include <unistd.h>
 
 #include "ui/Unit1.h"
 #include "ui/windows.h"

@@ -1,8 +1,8 @@
+#include "urltext/url_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "urltext/url_rules.h"
 
 namespace quillo {
 namespace {

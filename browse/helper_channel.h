@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+namespace quillo {
+
+// The launcher's side of a conversation with a browser helper (see helper_protocol.h): the
+// request goes out, answer lines come back. Every wait ends at a deadline.
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// A descriptor closed when the object goes.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset();
+
+private:
+    int fd_;
+};
+
+// Writes all of `bytes`, giving up at the deadline (a helper that stops reading must not hold
+// Quillo up) or when the other side has gone. Returns whether everything was written.
+bool writeAll(int fd, const std::string& bytes, Deadline deadline);
+
+struct Answer {
+    pid_t pid = -1;  // from "PID n" or "READY n"
+    bool ready = false;
+    bool timedOut = false;
+    std::string error;  // the ERROR text, or why no answer came
+};
+
+// Reads answer lines until READY, ERROR, the end of the channel, or the deadline. `wait` only
+// names the time allowed in the message of a timeout.
+Answer awaitAnswer(int fd, Deadline deadline, std::chrono::milliseconds wait);
+
+}  // namespace quillo
