@@ -23,6 +23,8 @@ bool takeNetstring(std::string_view& in, std::string& out) {
         ++digits;
     }
     if (digits == 0 || digits >= in.size() || in[digits] != ':') return false;
+    // One spelling per length: "012" is not 12, so a request decodes to exactly what encodes it.
+    if (digits > 1 && in[0] == '0') return false;
     in.remove_prefix(digits + 1);
     if (length > kMaxRequestBytes || length >= in.size() || in[length] != ',') return false;
     out.assign(in.substr(0, length));
