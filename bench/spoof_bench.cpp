@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/child_processes.h"
 #include "tests/support/loopback_http_server.h"
@@ -24,6 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kArrivalWait = std::chrono::seconds(60);
+constexpr auto kPauseBetweenSpoofs = std::chrono::seconds(2);
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -59,6 +61,8 @@ int quilloSpoofs(bool warm, int runs, pid_t keep) {
         if (!spoofOnce(server, entry++, ignored)) return 1;
     }
     for (int run = 0; run < runs; ++run) {
+        // A user takes a moment between spoofs; the helper readies its next window meanwhile.
+        if (warm) std::this_thread::sleep_for(kPauseBetweenSpoofs);
         double ms;
         if (!spoofOnce(server, entry++, ms)) return 1;
         std::printf("%s %.1f\n", warm ? "spoof-warm" : "spoof-cold", ms);

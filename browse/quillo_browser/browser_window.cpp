@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "browse/quillo_browser/web_context.h"
-
 namespace quillo {
 namespace {
 
@@ -70,9 +68,11 @@ void backForwardListChanged(WebKitBackForwardList*, gpointer, gpointer, BrowserW
 }
 
 // A link with a target or a script asks for a new window: it opens here, related to its
-// opener, and is shown once WebKit says it is ready.
+// opener (sharing its web process, settings and website data, as in any browser), and is shown
+// once WebKit says it is ready.
 GtkWidget* webViewCreate(WebKitWebView* view, WebKitNavigationAction*, BrowserWindow*) {
-    return GTK_WIDGET(newBrowserWindow(view)->view);
+    return GTK_WIDGET(
+        newBrowserWindow(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(view)))->view);
 }
 
 void webViewReadyToShow(WebKitWebView*, BrowserWindow* w) { showBrowserWindow(w); }
@@ -131,15 +131,9 @@ void windowDestroy(GtkWidget*, BrowserWindow* w) {
 
 }  // namespace
 
-BrowserWindow* newBrowserWindow(WebKitWebView* related) {
+BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     auto* w = new BrowserWindow{};
-    if (related) {
-        w->view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(related));
-    } else {
-        WebKitWebContext* context = newSpoofContext();
-        w->view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
-        g_object_unref(context);
-    }
+    w->view = view;
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(w->window), kWindowWidth, kWindowHeight);
     gtk_window_set_title(GTK_WINDOW(w->window), kUntitled);

@@ -16,10 +16,10 @@ struct BrowserWindow {
     WebKitWebView* view;
 };
 
-// Makes a window, not yet shown. With `related`, its view shares that view's web process,
-// settings and website data, as a window opened by a page must; without, it gets a web context
-// of its own (see web_context.h).
-BrowserWindow* newBrowserWindow(WebKitWebView* related);
+// Makes a window around `view`, not yet shown; the window holds a reference of its own to it.
+// A spoof's view comes with a web context of its own (see spare_view.h); a window a page opens
+// gets a view related to its opener's.
+BrowserWindow* newBrowserWindow(WebKitWebView* view);
 void showBrowserWindow(BrowserWindow* window);
 
 // The windows that exist now. Once it is back to 0 the helper is ending.

@@ -20,6 +20,7 @@
 
 #include "browse/helper_protocol.h"
 #include "browse/quillo_browser/launch_channel.h"
+#include "browse/quillo_browser/spare_view.h"
 #include "browse/quillo_browser/spoof_window.h"
 #include "browse/quillo_browser/warm_server.h"
 
@@ -87,5 +88,6 @@ int main(int argc, char* argv[]) {
     ::close(channel);
     gtk_main();
     quillo::stopWarmServer(server);
+    quillo::dropSpareView();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include "browse/quillo_browser/browser_window.h"
+#include "browse/quillo_browser/spare_view.h"
 
 namespace quillo {
 
@@ -15,7 +16,9 @@ std::optional<Spoof> decodeSpoof(std::string_view bytes) {
 }
 
 void openSpoofWindow(const Spoof& spoof) {
-    BrowserWindow* window = newBrowserWindow(nullptr);
+    WebKitWebView* view = takeSpareView();
+    BrowserWindow* window = newBrowserWindow(view);
+    g_object_unref(view);
     WebKitURIRequest* request = webkit_uri_request_new(spoof.target.c_str());
     // Only an HTTP request has headers; the value goes exactly as given (the Referer comes
     // already cut and encoded by Quillo).

@@ -16,24 +16,13 @@
 namespace quillo::test {
 namespace {
 
-class BrowserWindowTest : public HelperTest {
+class BrowserWindowTest : public HelperOnScreenTest {
 protected:
-    void SetUp() override {
-        HelperTest::SetUp();
-        x_ = std::make_unique<XSession>(display_->name());
-    }
-    void TearDown() override {
-        x_.reset();
-        HelperTest::TearDown();
-    }
-
     bool hasWindowTitled(pid_t helper, const std::string& title) {
         for (const TopWindow& w : x_->windowsOf(helper))
             if (w.title == title) return true;
         return false;
     }
-
-    std::unique_ptr<XSession> x_;
 };
 
 TEST_F(BrowserWindowTest, IsTitledAfterItsPage) {

@@ -18,6 +18,7 @@
 #include "browse/warm_socket.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
+#include "tests/support/wait_until.h"
 #include "urltext/url_rules.h"
 
 namespace quillo::test {
@@ -66,6 +67,16 @@ void HelperTest::TearDown() {
     std::filesystem::remove_all(runtime_, ignored);
 }
 
+void HelperOnScreenTest::SetUp() {
+    HelperTest::SetUp();
+    x_ = std::make_unique<XSession>(display_->name());
+}
+
+void HelperOnScreenTest::TearDown() {
+    x_.reset();
+    HelperTest::TearDown();
+}
+
 std::string HelperTest::warmFolder() const { return runtime_ + "/" + kWarmFolderName; }
 
 std::string HelperTest::warmSocket() const {
@@ -85,6 +96,20 @@ std::vector<std::string> headsFor(const std::vector<std::string>& heads,
     for (const std::string& head : heads)
         if (requestTarget(head) == target) matching.push_back(head);
     return matching;
+}
+
+std::string onlyHeadFor(const LoopbackHttpServer& server, const std::string& target) {
+    waitUntil([&] { return !headsFor(server.heads(), target).empty(); }, kHelperWait);
+    const std::vector<std::string> heads = headsFor(server.heads(), target);
+    EXPECT_EQ(heads.size(), 1u) << target;
+    return heads.empty() ? std::string() : heads.front();
+}
+
+std::vector<pid_t> webProcessesOf(pid_t helper) {
+    std::vector<pid_t> found;
+    for (pid_t pid : descendantsOf(helper))
+        if (processName(pid) == "WebKitWebProces") found.push_back(pid);  // comm holds 15 bytes
+    return found;
 }
 
 DirectRun runHelperWithRequest(const std::string& bytes) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/x_windows.h"
 #include "tests/support/xvfb_display.h"
 
 namespace quillo::test {
@@ -43,8 +45,24 @@ protected:
     std::vector<pid_t> helpers_;
 };
 
+// A helper test that also looks at the display and acts on it, as its user would.
+class HelperOnScreenTest : public HelperTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<XSession> x_;
+};
+
 // The heads whose request target is `target` (path and query).
 std::vector<std::string> headsFor(const std::vector<std::string>& heads, const std::string& target);
+
+// Waits until a request for `target` has come to `server`, expects it to be the only one,
+// and returns its head (empty when none came).
+std::string onlyHeadFor(const LoopbackHttpServer& server, const std::string& target);
+
+// The helper's web processes (each in its sandbox, below the helper).
+std::vector<pid_t> webProcessesOf(pid_t helper);
 
 // What the helper did with a request given to it directly on its launch socket.
 struct DirectRun {
