@@ -21,11 +21,6 @@ bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 }  // namespace
 
-void Fd::reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
 bool writeAll(int fd, const std::string& bytes, Deadline deadline) {
     size_t done = 0;
     while (done < bytes.size()) {

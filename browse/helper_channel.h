@@ -5,26 +5,14 @@
 #include <chrono>
 #include <string>
 
+#include "catalogue/unique_fd.h"
+
 namespace quillo {
 
 // The launcher's side of a conversation with a browser helper (see helper_protocol.h): the
 // request goes out, answer lines come back. Every wait ends at a deadline.
 
 using Deadline = std::chrono::steady_clock::time_point;
-
-// A descriptor closed when the object goes.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset();
-
-private:
-    int fd_;
-};
 
 // Writes all of `bytes`, giving up at the deadline (a helper that stops reading must not hold
 // Quillo up) or when the other side has gone. Returns whether everything was written.
