@@ -14,7 +14,7 @@ class XvfbDisplay {
 public:
     // Raises std::runtime_error when Xvfb cannot be started or has not reported its display
     // within `startWait`; nothing is left running then.
-    explicit XvfbDisplay(std::chrono::milliseconds startWait = std::chrono::seconds(15));
+    explicit XvfbDisplay(std::chrono::milliseconds startWait = std::chrono::seconds(60));
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;

@@ -45,10 +45,10 @@ TEST_F(MainWindowTest, FirstActivationListsTheFileOnceWithNothingSelected) {
     // Another window takes the focus and gives it back: the file is not read again.
     frmAddEdit->show();
     frmAddEdit->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frmAddEdit));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmAddEdit, kWindowWaitMs));
     frmAddEdit->hide();
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, kWindowWaitMs));
     EXPECT_EQ(Form1->ComboBox1->count(), 3);
 }
 

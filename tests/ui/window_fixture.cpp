@@ -31,7 +31,7 @@ void WindowTest::TearDown() {
 void WindowTest::showMainWindow() {
     Form1->show();
     Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, kWindowWaitMs));
 }
 
 std::vector<std::string> WindowTest::entries() {
@@ -63,7 +63,7 @@ void WindowTest::withModalDialog(const std::function<void()>& open,
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog && waited.elapsed() < 5000) return;
+        if (!dialog && waited.elapsed() < kWindowWaitMs) return;
         poll.stop();
         if (!dialog) return;
         ran = true;

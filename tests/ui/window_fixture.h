@@ -10,6 +10,10 @@
 #include "tests/catalogue/fixtures.h"
 #include "ui/message_boxes.h"
 
+// How long a test waits for a window to be shown or activated: an upper bound for a slow,
+// busy machine, never a measure.
+constexpr int kWindowWaitMs = 30000;
+
 // Runs each test in a fresh working folder with the three windows created as at start-up,
 // and records the message boxes instead of showing them.
 class WindowTest : public ::testing::Test {
