@@ -1,0 +1,79 @@
+#include "browse/quillo_browser/spoof_navigation.h"
+
+#include "browse/quillo_browser/error_page.h"
+
+namespace quillo {
+namespace {
+
+// WebKit's own limit of redirects in one load (as in Fetch).
+constexpr int kMaxRedirects = 20;
+constexpr char kDataKey[] = "quillo-spoof-navigation";
+
+struct SpoofNavigation {
+    std::vector<HeaderLine> headers;
+    bool inChain = true;  // until the first page of the spoof is committed
+    int redirects = 0;
+    std::string landedUri;
+};
+
+void loadWithHeaders(WebKitWebView* view, const char* uri, const SpoofNavigation& spoof) {
+    WebKitURIRequest* request = webkit_uri_request_new(uri);
+    // Only an HTTP request has headers.
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+        for (const HeaderLine& line : spoof.headers)
+            soup_message_headers_replace(headers, line.name.c_str(), line.value.c_str());
+    }
+    webkit_web_view_load_request(view, request);
+    g_object_unref(request);
+}
+
+// Handlers, named after the signal they handle.
+
+gboolean webViewDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                             WebKitPolicyDecisionType type, SpoofNavigation* spoof) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+    if (spoof->inChain && webkit_navigation_action_is_redirect(action)) {
+        webkit_policy_decision_ignore(decision);
+        if (++spoof->redirects > kMaxRedirects) {
+            spoof->inChain = false;
+            showErrorPage(view, uri, LoadProblem::TooManyRedirects);
+        } else {
+            loadWithHeaders(view, uri, *spoof);
+        }
+        return TRUE;
+    }
+    // A reload of the spoofed page is the spoof's request again.
+    if (!spoof->inChain && kind == WEBKIT_NAVIGATION_TYPE_RELOAD && spoof->landedUri == uri) {
+        webkit_policy_decision_ignore(decision);
+        loadWithHeaders(view, uri, *spoof);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void webViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, SpoofNavigation* spoof) {
+    if (event != WEBKIT_LOAD_COMMITTED || !spoof->inChain) return;
+    spoof->inChain = false;
+    const char* uri = webkit_web_view_get_uri(view);
+    spoof->landedUri = uri ? uri : "";
+}
+
+}  // namespace
+
+void startSpoofNavigation(WebKitWebView* view, const std::string& target,
+                          std::vector<HeaderLine> headers) {
+    auto* spoof = new SpoofNavigation{};
+    spoof->headers = std::move(headers);
+    // The view owns the state; its handlers go before it does.
+    g_object_set_data_full(G_OBJECT(view), kDataKey, spoof,
+                           [](gpointer data) { delete static_cast<SpoofNavigation*>(data); });
+    g_signal_connect(view, "decide-policy", G_CALLBACK(webViewDecidePolicy), spoof);
+    g_signal_connect(view, "load-changed", G_CALLBACK(webViewLoadChanged), spoof);
+    loadWithHeaders(view, target.c_str(), *spoof);
+}
+
+}  // namespace quillo
