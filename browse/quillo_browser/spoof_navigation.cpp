@@ -12,11 +12,12 @@ constexpr char kDataKey[] = "quillo-spoof-navigation";
 struct SpoofNavigation {
     std::vector<HeaderLine> headers;
     bool inChain = true;  // until the first page of the spoof is committed
+    bool ownLoadStarting = false;
     int redirects = 0;
-    std::string landedUri;
 };
 
-void loadWithHeaders(WebKitWebView* view, const char* uri, const SpoofNavigation& spoof) {
+void loadWithHeaders(WebKitWebView* view, const char* uri, SpoofNavigation& spoof) {
+    spoof.ownLoadStarting = true;
     WebKitURIRequest* request = webkit_uri_request_new(uri);
     // Only an HTTP request has headers.
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
@@ -34,32 +35,27 @@ gboolean webViewDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (!spoof->inChain) return FALSE;
+    if (!webkit_navigation_action_is_redirect(action)) {
+        // Any navigation but the helper's own load (one the user started before the spoof's
+        // page came, say) ends the chain.
+        spoof->inChain = spoof->ownLoadStarting;
+        spoof->ownLoadStarting = false;
+        return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
-    if (spoof->inChain && webkit_navigation_action_is_redirect(action)) {
-        webkit_policy_decision_ignore(decision);
-        if (++spoof->redirects > kMaxRedirects) {
-            spoof->inChain = false;
-            showErrorPage(view, uri, LoadProblem::TooManyRedirects);
-        } else {
-            loadWithHeaders(view, uri, *spoof);
-        }
-        return TRUE;
-    }
-    // A reload of the spoofed page is the spoof's request again.
-    if (!spoof->inChain && kind == WEBKIT_NAVIGATION_TYPE_RELOAD && spoof->landedUri == uri) {
-        webkit_policy_decision_ignore(decision);
+    if (++spoof->redirects > kMaxRedirects) {
+        spoof->inChain = false;
+        showErrorPage(view, uri, LoadProblem::TooManyRedirects);
+    } else {
         loadWithHeaders(view, uri, *spoof);
-        return TRUE;
     }
-    return FALSE;
+    return TRUE;
 }
 
-void webViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, SpoofNavigation* spoof) {
-    if (event != WEBKIT_LOAD_COMMITTED || !spoof->inChain) return;
-    spoof->inChain = false;
-    const char* uri = webkit_web_view_get_uri(view);
-    spoof->landedUri = uri ? uri : "";
+void webViewLoadChanged(WebKitWebView*, WebKitLoadEvent event, SpoofNavigation* spoof) {
+    if (event == WEBKIT_LOAD_COMMITTED) spoof->inChain = false;
 }
 
 }  // namespace
