@@ -1,9 +1,11 @@
 #include "browse/quillo_browser/error_page.h"
 
-#include <libsoup/soup.h>
-
 namespace quillo {
 namespace {
+
+// The redirects the view's current load has followed. WebKit's own "too many redirects" error
+// has no domain or code to tell it by, so the count does.
+constexpr char kRedirectsKey[] = "quillo-load-redirects";
 
 struct ProblemText {
     const char* headline;
@@ -69,17 +71,26 @@ std::string certificateFaults(GTlsCertificateFlags flags) {
     return faults.empty() ? faults : faults + ".";
 }
 
-LoadProblem problemOf(const GError* error) {
+LoadProblem problemOf(WebKitWebView* view, const GError* error) {
     if (error->domain == G_RESOLVER_ERROR) return LoadProblem::NameNotResolved;
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
         return LoadProblem::ConnectionRefused;
     if (error->domain == G_TLS_ERROR) return LoadProblem::Certificate;
-    if (g_error_matches(error, SOUP_SESSION_ERROR, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS))
+    if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kRedirectsKey)) >= kEngineRedirectLimit)
         return LoadProblem::TooManyRedirects;
     return LoadProblem::Other;
 }
 
 // Handlers, named after the signal they handle.
+
+void webViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
+    const int redirects =
+        event == WEBKIT_LOAD_STARTED
+            ? 0
+            : GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kRedirectsKey)) + 1;
+    g_object_set_data(G_OBJECT(view), kRedirectsKey, GINT_TO_POINTER(redirects));
+}
 
 gboolean webViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
                            gpointer) {
@@ -90,7 +101,7 @@ gboolean webViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GEr
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
         return FALSE;
-    const LoadProblem problem = problemOf(error);
+    const LoadProblem problem = problemOf(view, error);
     showErrorPage(view, uri, problem, problem == LoadProblem::Other ? error->message : "");
     return TRUE;
 }
@@ -125,6 +136,7 @@ void showErrorPage(WebKitWebView* view, const char* uri, LoadProblem problem,
 }
 
 void showErrorPagesIn(WebKitWebView* view) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(webViewLoadChanged), nullptr);
     g_signal_connect(view, "load-failed", G_CALLBACK(webViewLoadFailed), nullptr);
     g_signal_connect(view, "load-failed-with-tls-errors",
                      G_CALLBACK(webViewLoadFailedWithTlsErrors), nullptr);

@@ -6,6 +6,9 @@
 
 namespace quillo {
 
+// WebKit follows at most this many redirects in one load.
+constexpr int kEngineRedirectLimit = 20;
+
 // The failures a user meets most, each with a page of its own.
 enum class LoadProblem { NameNotResolved, ConnectionRefused, Certificate, TooManyRedirects, Other };
 

@@ -5,8 +5,6 @@
 namespace quillo {
 namespace {
 
-// WebKit's own limit of redirects in one load (as in Fetch).
-constexpr int kMaxRedirects = 20;
 constexpr char kDataKey[] = "quillo-spoof-navigation";
 
 struct SpoofNavigation {
@@ -45,7 +43,7 @@ gboolean webViewDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
     }
     webkit_policy_decision_ignore(decision);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (++spoof->redirects > kMaxRedirects) {
+    if (++spoof->redirects > kEngineRedirectLimit) {
         spoof->inChain = false;
         showErrorPage(view, uri, LoadProblem::TooManyRedirects);
     } else {

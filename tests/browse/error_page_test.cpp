@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,13 @@ std::string refusingUrl() {
 
 class ErrorPage : public HelperOnScreenTest {
 protected:
-    bool showsWindowTitled(pid_t helper, const std::string& title) {
+    // Each case opens a window of its own in the same helper.
+    bool showsWindowsTitled(pid_t helper, const std::string& title, size_t count) {
         return waitUntil(
             [&] {
-                for (const TopWindow& w : x_->windowsOf(helper))
-                    if (w.title == title) return true;
-                return false;
+                size_t titled = 0;
+                for (const TopWindow& w : x_->windowsOf(helper)) titled += w.title == title;
+                return titled >= count;
             },
             kHelperWait);
     }
@@ -46,6 +48,9 @@ protected:
 TEST_F(ErrorPage, NamesWhatHappenedAndTheHost) {
     LoopbackHttpServer server;
     server.addRedirect("/loop", 302, server.url("/loop"));
+    // Past the spoof's chain: the page moves on by script into a loop the engine follows.
+    server.addPage("/jump", "<script>location.href = '/engine-loop'</script>");
+    server.addRedirect("/engine-loop", 302, server.url("/engine-loop"));
     LoopbackTlsServer untrusted(makeLoopbackIdentity());
     struct Case {
         std::string target;
@@ -62,6 +67,14 @@ TEST_F(ErrorPage, NamesWhatHappenedAndTheHost) {
              for (const std::string& head : loop)
                  EXPECT_EQ(headerValues(head, "Referer"), std::vector<std::string>{kChosen});
          }},
+        {server.url("/jump"), "Too many redirects: 127.0.0.1",
+         [&] {
+             const std::vector<std::string> loop = headsFor(server.heads(), "/engine-loop");
+             EXPECT_EQ(loop.size(), kRedirectLimit + 1);
+             for (const std::string& head : loop)
+                 EXPECT_EQ(headerValues(head, "Referer"),
+                           std::vector<std::string>{server.url("/jump")});
+         }},
         // No exception for the certificate here: the TLS handshake is refused, so no request
         // (and no Referer) ever reaches the server.
         {untrusted.url("/page"), "Certificate not trusted: 127.0.0.1",
@@ -70,10 +83,11 @@ TEST_F(ErrorPage, NamesWhatHappenedAndTheHost) {
              EXPECT_TRUE(untrusted.heads().empty());
          }},
     };
+    std::map<std::string, size_t> shown;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         const pid_t helper = spoof(c.target, spoofHeader(kChosen));
-        EXPECT_TRUE(showsWindowTitled(helper, c.title));
+        EXPECT_TRUE(showsWindowsTitled(helper, c.title, ++shown[c.title]));
         c.alsoCheck();
     }
 }
