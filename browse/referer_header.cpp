@@ -1,6 +1,6 @@
 #include "browse/referer_header.h"
 
-#include "catalogue/list_error.h"
+#include "browse/url_bytes.h"
 
 namespace quillo {
 namespace {
@@ -11,23 +11,10 @@ const std::string kLineEnd = "\r\n";
 }  // namespace
 
 std::string buildRefererHeader(const std::string& cut) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string header = kName;
-    header.reserve(kName.size() + cut.size() + kLineEnd.size());
-    for (char c : cut) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\r' || byte == '\n' || byte == '\0')
-            throw QuilloError(
-                "The referrer holds a line break or a NUL character, so it cannot be sent");
-        if (byte >= 128) {
-            header += '%';
-            header += kHex[byte >> 4];
-            header += kHex[byte & 15];
-        } else {
-            header += c;
-        }
-    }
-    return header + kLineEnd;
+    return kName +
+           encodeHighBytes(
+               cut, "The referrer holds a line break or a NUL character, so it cannot be sent") +
+           kLineEnd;
 }
 
 std::string refererHeaderValue(const std::string& header) {

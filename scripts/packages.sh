@@ -6,6 +6,7 @@ quillo_packages=(
     libwebkit2gtk-4.1-dev libgtk-3-dev
     libgtest-dev
     xvfb xauth libx11-dev libxtst-dev
+    libgnutls28-dev  # the browser tests' loopback HTTPS server
 )
 
 quillo_missing_packages() {

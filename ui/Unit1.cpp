@@ -7,6 +7,7 @@
 
 #include "browse/referer_header.h"
 #include "browse/spoof_launcher.h"
+#include "browse/spoof_target.h"
 #include "ui/AddMany.h"
 #include "ui/addedit.h"
 #include "ui/exception_handler.h"
@@ -105,7 +106,7 @@ void TForm1::FormClose(QObject*) { SaveSpoofs(); }
 void TForm1::Button1Click(QObject*) {
     if (ComboBox1->currentIndex() < 0) return;
     quillo::SpoofLauncher browser(browserHelper_);  // one per spoof, released however it ends
-    const std::string target = catalogue_.selectedTarget();
+    const std::string target = quillo::prepareSpoofTarget(catalogue_.selectedTarget());
     const std::string referrer = catalogue_.selectedReferrer();
     const std::string header = quillo::buildRefererHeader(StripQuery(referrer));
     emit browserStarted(browser.navigate(target, header));

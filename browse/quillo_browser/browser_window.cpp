@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "browse/quillo_browser/error_page.h"
+
 namespace quillo {
 namespace {
 
@@ -158,6 +160,7 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(w->view), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(w->window), column);
 
+    showErrorPagesIn(w->view);
     g_signal_connect(w->view, "notify::title", G_CALLBACK(webViewNotifyTitle), w);
     g_signal_connect(w->view, "notify::uri", G_CALLBACK(webViewNotifyUri), w);
     g_signal_connect(w->view, "notify::estimated-load-progress",

@@ -4,6 +4,7 @@
 
 #include "browse/quillo_browser/browser_window.h"
 #include "browse/quillo_browser/spare_view.h"
+#include "browse/quillo_browser/spoof_navigation.h"
 
 namespace quillo {
 
@@ -19,15 +20,8 @@ void openSpoofWindow(const Spoof& spoof) {
     WebKitWebView* view = takeSpareView();
     BrowserWindow* window = newBrowserWindow(view);
     g_object_unref(view);
-    WebKitURIRequest* request = webkit_uri_request_new(spoof.target.c_str());
-    // Only an HTTP request has headers; the value goes exactly as given (the Referer comes
-    // already cut and encoded by Quillo).
-    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
-        for (const HeaderLine& line : spoof.headers)
-            soup_message_headers_replace(headers, line.name.c_str(), line.value.c_str());
-    }
-    webkit_web_view_load_request(window->view, request);
-    g_object_unref(request);
+    // An empty target opens an empty window: no request, no error.
+    if (!spoof.target.empty()) startSpoofNavigation(window->view, spoof.target, spoof.headers);
     showBrowserWindow(window);
 }
 

@@ -20,10 +20,11 @@ struct Spoof {
 // nothing when it is not a well-formed request.
 std::optional<Spoof> decodeSpoof(std::string_view bytes);
 
-// Opens a new window and starts loading the target there, its request carrying the spoof's
-// headers. Later requests of the page (its images, the links followed from it) do not carry
-// them. An address that is not HTTP cannot carry headers; its window opens all the same.
-// Needs GTK to be initialised.
+// Opens a new window and starts loading the target there, every request of its redirect chain
+// carrying the spoof's headers (see spoof_navigation.h). Later requests of the page (its images,
+// the links followed from it) do not carry them. An address that is not HTTP cannot carry
+// headers; its window opens all the same. An empty target opens an empty window. Needs GTK to
+// be initialised.
 void openSpoofWindow(const Spoof& spoof);
 
 }  // namespace quillo

@@ -1,11 +1,33 @@
 #include "browse/quillo_browser/web_context.h"
 
+#include <cstdlib>
+
 namespace quillo {
 namespace {
 
 // Web content runs in WebKit's bubblewrap sandbox. This must be decided before a context's
 // first web view is made, and is never turned off here.
 constexpr gboolean kSandboxed = TRUE;
+
+// Tests only: a PEM certificate file that a loopback test server presents. It is trusted for
+// 127.0.0.1 and nothing else, so a test can serve https without a certificate authority the
+// system knows; certificate checks stay on for every other host and certificate.
+constexpr char kTestCertificateVariable[] = "QUILLO_TEST_LOOPBACK_CERTIFICATE";
+constexpr char kTestCertificateHost[] = "127.0.0.1";
+
+void trustTestCertificate(WebKitWebContext* context) {
+    const char* file = std::getenv(kTestCertificateVariable);
+    if (!file || !*file) return;
+    GError* error = nullptr;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_file(file, &error);
+    if (!certificate) {
+        g_warning("%s: %s", kTestCertificateVariable, error->message);
+        g_error_free(error);
+        return;
+    }
+    webkit_web_context_allow_tls_certificate_for_host(context, certificate, kTestCertificateHost);
+    g_object_unref(certificate);
+}
 
 }  // namespace
 
@@ -14,6 +36,11 @@ WebKitWebContext* newSpoofContext() {
     // never carry the referrer there), and nothing of the visit is kept afterwards.
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_sandbox_enabled(context, kSandboxed);
+    // An untrusted certificate fails the load (see error_page.h); said here, not left to the
+    // default.
+    webkit_website_data_manager_set_tls_errors_policy(
+        webkit_web_context_get_website_data_manager(context), WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    trustTestCertificate(context);
     return context;
 }
 

@@ -1,16 +1,12 @@
 #include "tests/support/loopback_http_server.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
-
-#include "tests/support/http_head.h"
 
 namespace quillo::test {
 
@@ -34,13 +30,6 @@ void sendAll(int fd, const std::string& bytes) {
     }
 }
 
-std::string response(const std::string& status, const std::string& body) {
-    return "HTTP/1.1 " + status +
-           "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
-           "Connection: close\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
 }  // namespace
 
 struct LoopbackHttpServer::Connection {
@@ -48,22 +37,12 @@ struct LoopbackHttpServer::Connection {
     std::string received;
 };
 
-LoopbackHttpServer::LoopbackHttpServer(std::string page) : page_(std::move(page)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) throw std::runtime_error("socket failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(wake_, O_CLOEXEC) != 0) {
+LoopbackHttpServer::LoopbackHttpServer(std::string page) : routes_(std::move(page)) {
+    listener_ = listenOnLoopback(port_);
+    if (::pipe2(wake_, O_CLOEXEC) != 0) {
         ::close(listener_);
-        throw std::runtime_error("cannot listen on 127.0.0.1");
+        throw std::runtime_error("pipe2 failed");
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -80,33 +59,18 @@ std::string LoopbackHttpServer::url(const std::string& pathAndQuery) const {
 }
 
 bool LoopbackHttpServer::waitForRequests(size_t count, std::chrono::milliseconds wait) const {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, wait, [&] { return heads_.size() >= count; });
+    return log_.waitFor(count, wait);
 }
 
-std::vector<std::string> LoopbackHttpServer::heads() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return heads_;
-}
+std::vector<std::string> LoopbackHttpServer::heads() const { return log_.heads(); }
 
 void LoopbackHttpServer::addPage(const std::string& path, std::string html) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pages_[path] = std::move(html);
+    routes_.addPage(path, std::move(html));
 }
 
-std::string LoopbackHttpServer::pageFor(const std::string& head) const {
-    const std::string target = requestTarget(head);
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto page = pages_.find(target.substr(0, target.find('?')));
-    return page == pages_.end() ? page_ : page->second;
-}
-
-void LoopbackHttpServer::record(std::string head) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        heads_.push_back(std::move(head));
-    }
-    arrived_.notify_all();
+void LoopbackHttpServer::addRedirect(const std::string& path, int status,
+                                     const std::string& location, const std::string& extraHeaders) {
+    routes_.addRedirect(path, status, location, extraHeaders);
 }
 
 bool LoopbackHttpServer::readFrom(Connection& connection) {
@@ -118,13 +82,13 @@ bool LoopbackHttpServer::readFrom(Connection& connection) {
     size_t end = connection.received.find(kHeadEnd);
     if (end == std::string::npos) {
         if (connection.received.size() <= kMaxHeadBytes) return true;
-        sendAll(connection.fd, response("431 Request Header Fields Too Large", ""));
+        sendAll(connection.fd, httpAnswer("431 Request Header Fields Too Large", ""));
         return false;
     }
     std::string head = connection.received.substr(0, end + 4);
-    const std::string page = pageFor(head);
-    record(std::move(head));
-    sendAll(connection.fd, response("200 OK", page));
+    const std::string answer = routes_.answerTo(head);
+    log_.record(std::move(head));
+    sendAll(connection.fd, answer);
     return false;
 }
 

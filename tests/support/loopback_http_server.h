@@ -1,20 +1,19 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/http_routes.h"
 
 namespace quillo::test {
 
 // An HTTP server on 127.0.0.1 and a port the system picks, run on a thread of the test
 // process. It records the raw head bytes of every request (request line and header lines, up
-// to and including the blank line) and answers each with a small HTML page, uncached, then
-// closes the connection. It stops when the object goes.
+// to and including the blank line) and answers each with a small HTML page or a redirect,
+// uncached, then closes the connection. It stops when the object goes.
 class LoopbackHttpServer {
 public:
     static const char kDefaultPage[];
@@ -28,6 +27,9 @@ public:
 
     // Answers requests for `path` (the query aside) with `html` from now on.
     void addPage(const std::string& path, std::string html);
+    // Answers requests for `path` with a redirect from now on (see HttpRoutes::addRedirect).
+    void addRedirect(const std::string& path, int status, const std::string& location,
+                     const std::string& extraHeaders = {});
 
     uint16_t port() const { return port_; }
     // "http://127.0.0.1:<port>" + pathAndQuery (which starts with '/').
@@ -43,17 +45,12 @@ private:
     struct Connection;
     void serve();
     bool readFrom(Connection& connection);  // false once the connection is done with
-    void record(std::string head);
-    std::string pageFor(const std::string& head) const;
 
-    std::string page_;
-    std::map<std::string, std::string> pages_;
+    HttpRoutes routes_;
+    HeadLog log_;
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     uint16_t port_ = 0;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable arrived_;
-    std::vector<std::string> heads_;
     std::thread thread_;
 };
 

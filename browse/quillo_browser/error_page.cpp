@@ -1,0 +1,145 @@
+#include "browse/quillo_browser/error_page.h"
+
+namespace quillo {
+namespace {
+
+// The redirects the view's current load has followed. WebKit's own "too many redirects" error
+// has no domain or code to tell it by, so the count does.
+constexpr char kRedirectsKey[] = "quillo-load-redirects";
+
+struct ProblemText {
+    const char* headline;
+    const char* explanation;  // %s: the host, in bold
+};
+
+ProblemText textOf(LoadProblem problem) {
+    switch (problem) {
+        case LoadProblem::NameNotResolved:
+            return {"Server not found",
+                    "No server called %s could be found. Check the address for a typing error."};
+        case LoadProblem::ConnectionRefused:
+            return {"Connection refused",
+                    "The server %s refused the connection. It may be down, or it may not take "
+                    "connections on this port."};
+        case LoadProblem::Certificate:
+            return {"Certificate not trusted",
+                    "The identity of %s could not be verified, so the page was not opened: someone "
+                    "may be posing as the site."};
+        case LoadProblem::TooManyRedirects:
+            return {"Too many redirects",
+                    "The server %s sent the browser on from address to address too many times. It "
+                    "may be redirecting in a loop."};
+        case LoadProblem::Other:
+            break;
+    }
+    return {"Page not loaded", "The page on %s could not be loaded."};
+}
+
+std::string escaped(const char* text) {
+    char* escaped = g_markup_escape_text(text ? text : "", -1);
+    std::string result = escaped;
+    g_free(escaped);
+    return result;
+}
+
+std::string hostOf(const char* uri) {
+    GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+    std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+    if (parsed) g_uri_unref(parsed);
+    return host.empty() && uri ? uri : host;
+}
+
+std::string certificateFaults(GTlsCertificateFlags flags) {
+    static const struct {
+        GTlsCertificateFlags flag;
+        const char* words;
+    } kFaults[] = {
+        {G_TLS_CERTIFICATE_UNKNOWN_CA, "it is not signed by an authority this system trusts"},
+        {G_TLS_CERTIFICATE_BAD_IDENTITY, "it was issued for another site"},
+        {G_TLS_CERTIFICATE_NOT_ACTIVATED, "it is not valid yet"},
+        {G_TLS_CERTIFICATE_EXPIRED, "it has expired"},
+        {G_TLS_CERTIFICATE_REVOKED, "it has been revoked"},
+        {G_TLS_CERTIFICATE_INSECURE, "it uses an insecure algorithm"},
+        {G_TLS_CERTIFICATE_GENERIC_ERROR, "it is not valid"},
+    };
+    std::string faults;
+    for (const auto& fault : kFaults) {
+        if (!(flags & fault.flag)) continue;
+        faults += faults.empty() ? "The server's certificate was refused: " : "; ";
+        faults += fault.words;
+    }
+    return faults.empty() ? faults : faults + ".";
+}
+
+LoadProblem problemOf(WebKitWebView* view, const GError* error) {
+    if (error->domain == G_RESOLVER_ERROR) return LoadProblem::NameNotResolved;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
+        return LoadProblem::ConnectionRefused;
+    if (error->domain == G_TLS_ERROR) return LoadProblem::Certificate;
+    if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kRedirectsKey)) >= kEngineRedirectLimit)
+        return LoadProblem::TooManyRedirects;
+    return LoadProblem::Other;
+}
+
+// Handlers, named after the signal they handle.
+
+void webViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
+    const int redirects =
+        event == WEBKIT_LOAD_STARTED
+            ? 0
+            : GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kRedirectsKey)) + 1;
+    g_object_set_data(G_OBJECT(view), kRedirectsKey, GINT_TO_POINTER(redirects));
+}
+
+gboolean webViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
+                           gpointer) {
+    // Not failures the user should see: a load stopped or replaced by another one, or handed
+    // over to the media player.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+        g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+        return FALSE;
+    const LoadProblem problem = problemOf(view, error);
+    showErrorPage(view, uri, problem, problem == LoadProblem::Other ? error->message : "");
+    return TRUE;
+}
+
+gboolean webViewLoadFailedWithTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate*,
+                                        GTlsCertificateFlags errors, gpointer) {
+    showErrorPage(view, uri, LoadProblem::Certificate, certificateFaults(errors));
+    return TRUE;
+}
+
+}  // namespace
+
+void showErrorPage(WebKitWebView* view, const char* uri, LoadProblem problem,
+                   const std::string& detail) {
+    const ProblemText text = textOf(problem);
+    const std::string host = escaped(hostOf(uri).c_str());
+    char* explanation = g_strdup_printf(text.explanation, ("<b>" + host + "</b>").c_str());
+    const std::string html =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + std::string(text.headline) +
+        ": " + host +
+        "</title><style>"
+        "body { font: 15px/1.5 sans-serif; color: #2e3436; background: #f6f5f4; margin: 0; }"
+        "main { max-width: 40em; margin: 12vh auto; padding: 0 1.5em; }"
+        "h1 { font-size: 1.6em; font-weight: normal; }"
+        "code { word-break: break-all; background: #e8e6e3; padding: 0 .2em; }"
+        "</style></head><body><main><h1>" +
+        text.headline + "</h1><p>" + explanation + "</p>" +
+        (detail.empty() ? "" : "<p>" + escaped(detail.c_str()) + "</p>") + "<p>Address: <code>" +
+        escaped(uri) + "</code></p></main></body></html>";
+    g_free(explanation);
+    webkit_web_view_load_alternate_html(view, html.c_str(), uri, nullptr);
+}
+
+void showErrorPagesIn(WebKitWebView* view) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(webViewLoadChanged), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(webViewLoadFailed), nullptr);
+    g_signal_connect(view, "load-failed-with-tls-errors",
+                     G_CALLBACK(webViewLoadFailedWithTlsErrors), nullptr);
+}
+
+}  // namespace quillo

@@ -1,0 +1,72 @@
+// Spoofs of https targets, served by a loopback TLS server whose certificate only the test's
+// helper trusts (handed to it through QUILLO_TEST_LOOPBACK_CERTIFICATE).
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/browse/helper_fixture.h"
+#include "tests/support/http_head.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/loopback_tls_server.h"
+#include "tests/support/wait_until.h"
+
+namespace quillo::test {
+namespace {
+
+const char kChosen[] = "http://chosen.example/from.html";
+
+class HttpsTarget : public HelperTest {
+protected:
+    void SetUp() override {
+        HelperTest::SetUp();
+        const std::string file = runtime_ + "/loopback-certificate.pem";
+        std::ofstream(file) << identity_.certificatePem;
+        ::setenv("QUILLO_TEST_LOOPBACK_CERTIFICATE", file.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("QUILLO_TEST_LOOPBACK_CERTIFICATE");
+        HelperTest::TearDown();
+    }
+
+    LoopbackIdentity identity_ = makeLoopbackIdentity();
+};
+
+// An https target, and redirects from http to https and back, in spoofs taken by one helper.
+TEST_F(HttpsTarget, TheRefererArrivesOverTlsAndAcrossSchemes) {
+    LoopbackHttpServer plain;
+    LoopbackTlsServer tls(identity_);
+    tls.routes().addRedirect("/to-http", 302, plain.url("/from-https"));
+    plain.addRedirect("/to-https", 301, tls.url("/from-http"));
+    spoof(tls.url("/page?q=1"), spoofHeader(kChosen));
+    spoof(plain.url("/to-https"), spoofHeader(kChosen));
+    spoof(tls.url("/to-http"), spoofHeader(kChosen));
+
+    struct Arrival {
+        std::string target;
+        std::function<std::vector<std::string>()> heads;
+    };
+    const Arrival arrivals[] = {
+        {"/page?q=1", [&] { return tls.heads(); }},
+        {"/to-https", [&] { return plain.heads(); }},
+        {"/from-http", [&] { return tls.heads(); }},
+        {"/to-http", [&] { return tls.heads(); }},
+        {"/from-https", [&] { return plain.heads(); }},
+    };
+    for (const Arrival& arrival : arrivals) {
+        SCOPED_TRACE(arrival.target);
+        ASSERT_TRUE(waitUntil([&] { return !headsFor(arrival.heads(), arrival.target).empty(); },
+                              kHelperWait));
+        const std::vector<std::string> heads = headsFor(arrival.heads(), arrival.target);
+        ASSERT_EQ(heads.size(), 1u);
+        EXPECT_EQ(headerValues(heads.front(), "Referer"), std::vector<std::string>{kChosen})
+            << heads.front();
+    }
+}
+
+}  // namespace
+}  // namespace quillo::test
