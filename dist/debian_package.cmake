@@ -1,5 +1,7 @@
 # `cpack -G DEB` in the build folder packs what `cmake --install` installs into
-# quillo_<version>_amd64.deb, with its dependencies computed by dpkg-shlibdeps.
+# quillo_<version>_amd64.deb, with its dependencies computed by dpkg-shlibdeps. Build quillo,
+# quillo-browser and desktop_files first: packing does not build the tests and benchmarks.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(CPACK_PACKAGE_NAME quillo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The Quillo team <team@quillo.example.org>")
