@@ -26,7 +26,7 @@ echo "fresh clone of $(git rev-parse --short HEAD) to first window, $(nproc) cor
 for run in $(seq "$runs"); do
     clone=$scratch/clone-$run
     git clone -q --no-local . "$clone"
-    seconds=$(cd "$clone" && "$window_wait" --wait=1800 ./run.sh 2>"$scratch/run.log" |
+    seconds=$(cd "$clone" && "$window_wait" --wait=1800 ./run.sh 2>"$scratch/run.log" | tail -1 |
         awk '{printf "%.1f", $1 / 1000}') || true
     [ -n "$seconds" ] || { cat "$scratch/run.log" >&2; echo "no window appeared" >&2; exit 1; }
     echo "run $run: $seconds s"

@@ -19,6 +19,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUILLO_MAKER_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The browser window runs WebKit's web content under bubblewrap.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bubblewrap)
+# Qt's Wayland platform: without it, quillo runs through XWayland on a Wayland desktop.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 include(CPack)
