@@ -30,15 +30,16 @@ std::string helperBesideExecutablePath(const std::string& executableFolder) {
     return executableFolder + "/" + kHelperName;
 }
 
-std::string browserHelperPath() {
-    const std::string folder = executableFolder();
+std::string helperPathFor(const std::string& executableFolder) {
     // Without its own path the program cannot know where the helper is; the bare name makes
     // the launcher refuse rather than search.
-    if (folder.empty()) return kHelperName;
+    if (executableFolder.empty()) return kHelperName;
     for (const std::string& path :
-         {installedHelperPath(folder), helperBesideExecutablePath(folder)})
+         {installedHelperPath(executableFolder), helperBesideExecutablePath(executableFolder)})
         if (::access(path.c_str(), X_OK) == 0) return path;
-    return installedHelperPath(folder);
+    return installedHelperPath(executableFolder);
 }
+
+std::string browserHelperPath() { return helperPathFor(executableFolder()); }
 
 }  // namespace quillo

@@ -11,9 +11,12 @@ namespace quillo {
 std::string installedHelperPath(const std::string& executableFolder);
 std::string helperBesideExecutablePath(const std::string& executableFolder);
 
-// The helper of the running executable (/proc/self/exe): the first of the two places that
-// holds an executable file; when neither does, the installed place, so that the launcher's
-// error names where the helper belongs.
+// The helper for an executable in `executableFolder`: the first of the two places that holds
+// an executable file; when neither does, the installed place, so that the launcher's error
+// names where the helper belongs.
+std::string helperPathFor(const std::string& executableFolder);
+
+// helperPathFor the folder of the running executable (/proc/self/exe).
 std::string browserHelperPath();
 
 }  // namespace quillo
