@@ -26,9 +26,12 @@ echo "fresh clone of $(git rev-parse --short HEAD) to first window, $(nproc) cor
 for run in $(seq "$runs"); do
     clone=$scratch/clone-$run
     git clone -q --no-local . "$clone"
-    seconds=$(cd "$clone" && "$window_wait" --wait=1800 ./run.sh 2>"$scratch/run.log" | tail -1 |
-        awk '{printf "%.1f", $1 / 1000}') || true
+    # `times` gives the processor time of everything run.sh ran (the build included), which a
+    # busy machine does not inflate as it does the wall-clock time.
+    out=$(cd "$clone" && "$window_wait" --wait=1800 ./run.sh 2>"$scratch/run.log" | tail -1; times)
+    seconds=$(head -1 <<<"$out" | awk '{printf "%.1f", $1 / 1000}')
     [ -n "$seconds" ] || { cat "$scratch/run.log" >&2; echo "no window appeared" >&2; exit 1; }
-    echo "run $run: $seconds s"
+    cpu=$(tail -1 <<<"$out" | awk '{print $1 " user, " $2 " system"}')
+    echo "run $run: $seconds s to the first window; processor time $cpu"
     rm -rf "$clone"
 done
