@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-quillo_install_packages "${quillo_packages[@]}"
+quillo_install_packages "${quillo_test_packages[@]}"
 
 # The core, the fuzz corpus and the widget tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the browser tests run only in the main pass below).
@@ -21,5 +21,5 @@ if [ -z "${QUILLO_NO_SANITIZERS:-}" ]; then
         -L ui -E 'SpoofButton|unprivileged'
 fi
 
-quillo_build
+quillo_build on
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300

@@ -32,7 +32,8 @@ read -r save_ms save_kib < <(ui_figure save 100000)
 read -r addmany_ms addmany_kib < <(ui_figure addmany 10000)
 
 # Start-up: process start to the main window mapped on an X display, empty catalogue, against
-# a minimal Qt Widgets program (and the same with a label and a button, which loads fonts).
+# a plain Qt Widgets program that shows the same controls in the same fonts (and, beside it,
+# a bare window, which loads no font at all).
 display_file=$(mktemp)
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
@@ -44,7 +45,7 @@ startup_dir=$(mktemp -d)
 startup() { (cd "$startup_dir" && for _ in $(seq "$runs"); do "$OLDPWD/$bin/window_wait" "$@" 2>/dev/null; done) | median; }
 quillo_start=$(startup "$PWD/$bin/quillo")
 minimal_start=$(startup "$PWD/$bin/minimal_window")
-text_start=$(startup "$PWD/$bin/minimal_window" text)
+controls_start=$(startup "$PWD/$bin/minimal_window" controls)
 rm -rf "$startup_dir"
 kill $xvfb 2>/dev/null || true
 
@@ -67,9 +68,9 @@ for n in 1000 10000 100000; do
 done
 row "save, 100000 entries (with flush)" "$save_ms" "" "" "<= 150 ms"
 row "Add Many, 10000 lines" "$addmany_ms" "" "" "<= 300 ms"
-row "start-up to window shown" "$quillo_start" "" "$(ratio "$quillo_start" "$minimal_start") x minimal window" "<= 1.3 x"
-row "  (peer: minimal window)" "$minimal_start" "" "" ""
-row "  (peer: window with text)" "$text_start" "" "$(ratio "$quillo_start" "$text_start") x window with text" ""
+row "start-up to window shown" "$quillo_start" "" "$(ratio "$quillo_start" "$controls_start") x same controls" "<= 1.05 x"
+row "  (peer: same controls, plain Qt)" "$controls_start" "" "" ""
+row "  (peer: bare window)" "$minimal_start" "" "$(ratio "$quillo_start" "$minimal_start") x bare window" ""
 row "spoof, cold" "$cold_ms" "" "$(ratio "$cold_ms" "$chromium_ms") x cold Chromium" "<= 1.0 x"
 row "spoof, warm" "$warm_ms" "" "$(ratio "$warm_ms" "$chromium_ms") x cold Chromium" "<= 0.25 x"
 row "  (peer: cold Chromium)" "$chromium_ms" "" "" ""

@@ -1,6 +1,7 @@
 // Starts a program on the X display in $DISPLAY and prints the milliseconds from the start
-// of the process to its first top-level window being mapped; then ends the program.
-//   window_wait PROGRAM [ARGS...]
+// of the process to its first top-level window being mapped; then ends the program. It waits
+// at most 30 seconds, or the given number.
+//   window_wait [--wait=SECONDS] PROGRAM [ARGS...]
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,10 +10,18 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    int waitSeconds = 30;
+    if (argc > 1 && std::strncmp(argv[1], "--wait=", 7) == 0) {
+        waitSeconds = std::atoi(argv[1] + 7);
+        ++argv;
+        --argc;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: window_wait PROGRAM [ARGS...]\n");
+        std::fprintf(stderr, "usage: window_wait [--wait=SECONDS] PROGRAM [ARGS...]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -29,7 +38,7 @@ int main(int argc, char** argv) {
         execvp(argv[1], argv + 1);
         _exit(127);
     }
-    const auto deadline = start + std::chrono::seconds(30);
+    const auto deadline = start + std::chrono::seconds(waitSeconds);
     double elapsed = -1;
     while (elapsed < 0 && std::chrono::steady_clock::now() < deadline) {
         if (!XPending(display)) {

@@ -50,14 +50,6 @@ void appendDecimal(char* line, size_t& n, unsigned value) {
 
 }  // namespace
 
-std::string helperBesideExecutable() {
-    std::string self(PATH_MAX, '\0');
-    ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-    if (n <= 0 || static_cast<size_t>(n) >= self.size()) return kHelperName;
-    self.resize(static_cast<size_t>(n));
-    return self.substr(0, self.rfind('/') + 1) + kHelperName;
-}
-
 SpoofLauncher::SpoofLauncher(std::string helperPath, std::chrono::milliseconds answerWait,
                              std::chrono::milliseconds runningHelperWait)
     : helperPath_(std::move(helperPath)),

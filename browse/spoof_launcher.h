@@ -7,10 +7,6 @@
 
 namespace quillo {
 
-// The quillo-browser program beside the running executable (never looked up in the working
-// directory or on PATH).
-std::string helperBesideExecutable();
-
 // Opens one spoof in a new browser window. When a helper of this user already runs on this
 // display, the spoof is handed to it (see running_helper.h) and opens there, which is much
 // faster than starting WebKit again. Otherwise it starts the helper program, detached in a

@@ -1,13 +1,34 @@
-# Sourced by run.sh and test.sh: installs the Debian packages Quillo needs when they are missing.
+#!/usr/bin/env bash
+# The Debian 12 packages Quillo needs, and their installation when they are missing.
+# Sourced by run.sh, test.sh and bench/run.sh; or run on its own:
+#   scripts/packages.sh [run|test]     (default: test, which includes run)
+# As root it runs apt-get, otherwise through sudo; with neither, it prints the apt-get line to
+# run as root and exits with status 2. It waits up to 5 minutes for another apt to finish.
 
-quillo_packages=(
-    cmake g++ make pkg-config
-    qt6-base-dev
-    libwebkit2gtk-4.1-dev libgtk-3-dev
-    libgtest-dev
-    xvfb xauth libx11-dev libxtst-dev
-    libgnutls28-dev  # the browser tests' loopback HTTPS server
+# What run.sh builds and starts: the two programs.
+quillo_run_packages=(
+    cmake g++ make pkg-config # the build
+    qt6-base-dev              # quillo's windows
+    libwebkit2gtk-4.1-dev     # quillo-browser
+    libgtk-3-dev              # quillo-browser's windows
+    qt6-wayland               # quillo on a Wayland session (GNOME on Debian 12)
 )
+# What test.sh adds: the tests, the benchmarks and the package checks.
+quillo_test_packages=(
+    "${quillo_run_packages[@]}"
+    libgtest-dev             # the tests
+    xvfb                     # the displays of the widget and browser tests
+    libx11-dev libxtst-dev   # tests/support and bench/window_wait watch and drive those displays
+    dpkg-dev                 # cpack -G DEB runs dpkg-shlibdeps
+    desktop-file-utils       # the package test validates the desktop entry
+    appstream                # ... and the AppStream data
+    file man-db              # ... and checks the icons' sizes and the manual page
+    weston                   # tests/wayland: both programs under a headless compositor
+    libgnutls28-dev          # the browser tests' loopback HTTPS server
+)
+
+# The name the other scripts used before the two lists were split.
+quillo_packages=("${quillo_test_packages[@]}")
 
 quillo_missing_packages() {
     local pkg
@@ -18,18 +39,45 @@ quillo_missing_packages() {
 
 quillo_install_packages() {
     local missing
-    missing=$(quillo_missing_packages "$@")
+    missing=$(quillo_missing_packages "$@" | tr '\n' ' ')
+    missing=${missing% }
     [ -z "$missing" ] && return 0
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    echo "Installing: $(echo $missing)"
-    "${sudo[@]}" apt-get update -qq
+    local apt=(apt-get -o DPkg::Lock::Timeout=300)
+    local as_root=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Quillo needs these Debian packages. As root, run:" >&2
+            echo "    ${apt[*]} install -y $missing" >&2
+            exit 2
+        fi
+        as_root=(sudo)
+    fi
+    echo "Installing: $missing"
+    "${as_root[@]}" "${apt[@]}" update -qq
     # shellcheck disable=SC2086
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq $missing
 }
 
+# Configures build/ (the tests on or off, or as it was when "keep") and builds the given
+# targets, all of them when none is given.
+#   quillo_build on|off|keep [TARGET...]
 quillo_build() {
-    local type=${1:-RelWithDebInfo}
-    cmake -S . -B build -DCMAKE_BUILD_TYPE="$type" >/dev/null
-    cmake --build build -j "$(nproc)"
+    local tests=$1
+    shift
+    local option=()
+    case "$tests" in
+        on) option=(-DQUILLO_BUILD_TESTS=ON) ;;
+        off) option=(-DQUILLO_BUILD_TESTS=OFF) ;;
+    esac
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${option[@]}" >/dev/null
+    cmake --build build -j "$(nproc)" ${1:+--target} "$@"
 }
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -euo pipefail
+    case "${1:-test}" in
+        run) quillo_install_packages "${quillo_run_packages[@]}" ;;
+        test) quillo_install_packages "${quillo_test_packages[@]}" ;;
+        *) echo "usage: $0 [run|test]" >&2; exit 64 ;;
+    esac
+fi

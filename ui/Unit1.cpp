@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QUrl>
 
+#include "browse/helper_location.h"
 #include "browse/referer_header.h"
 #include "browse/spoof_launcher.h"
 #include "browse/spoof_target.h"
@@ -22,7 +23,7 @@ using quillo::ui::runHandler;
 namespace {
 
 const QRect kOuterBounds(221, 286, 663, 119);
-const char kCaption[] = "Quillo v 2.3 - a referrer tool by the Quillo team";
+const char kCaption[] = "Quillo v " QUILLO_VERSION " - a referrer tool by the Quillo team";
 
 }  // namespace
 
@@ -30,7 +31,7 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       catalogue_((ComboBox1 = new quillo::ui::DropDown(this))->descriptions(), StrTarget.Strings,
                  StrRef.Strings, [this] { return ComboBox1->currentIndex(); }),
-      browserHelper_(quillo::helperBesideExecutable()) {
+      browserHelper_(quillo::browserHelperPath()) {
     buildControls();
     connectHandlers();
 }

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The start-up rows of bench/run.sh on their own: process start to the main window mapped on
+# an Xvfb display (empty catalogue), median of RUNS fresh processes each, for Quillo and its
+# two plain-Qt peers, measured in turns so that a busy moment falls on all three alike.
+#   bench/startup.sh [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+quillo_install_packages "${quillo_test_packages[@]}"
+runs=${1:-15}
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-release -j "$(nproc)" --target quillo quillo-browser minimal_window \
+    window_wait >/dev/null
+bin=$PWD/build-release/bin
+
+scratch=$(mktemp -d)
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$scratch"' EXIT
+for _ in $(seq 150); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(tr -d '\n' <"$scratch/display")"
+: >"$scratch/spoofs.txt"
+cd "$scratch"
+
+median() { sort -g | awk '{v[NR]=$1} END {if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
+: >quillo.ms
+: >controls.ms
+: >bare.ms
+for _ in $(seq "$runs"); do
+    "$bin/window_wait" "$bin/quillo" >>quillo.ms 2>/dev/null
+    "$bin/window_wait" "$bin/minimal_window" controls >>controls.ms 2>/dev/null
+    "$bin/window_wait" "$bin/minimal_window" >>bare.ms 2>/dev/null
+done
+q=$(median <quillo.ms)
+c=$(median <controls.ms)
+b=$(median <bare.ms)
+echo "start-up to window shown, median of $runs, load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-34s %8.1f ms  %.2f x same controls (goal <= 1.05 x)\n' quillo "$q" "$(awk -v a="$q" -v b="$c" 'BEGIN {print a / b}')"
+printf '%-34s %8.1f ms\n' "peer: same controls, plain Qt" "$c"
+printf '%-34s %8.1f ms  (quillo %.2f x)\n' "peer: bare window" "$b" "$(awk -v a="$q" -v b="$b" 'BEGIN {print a / b}')"

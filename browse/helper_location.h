@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace quillo {
+
+// Where the quillo-browser helper is looked for, given the folder of the running executable:
+// first its installed place (QUILLO_HELPER_FROM_BINDIR, e.g. ../libexec/quillo, relative to
+// the folder quillo is installed in), then beside the executable, as in the build tree.
+// Never the working directory or PATH.
+std::string installedHelperPath(const std::string& executableFolder);
+std::string helperBesideExecutablePath(const std::string& executableFolder);
+
+// The helper for an executable in `executableFolder`: the first of the two places that holds
+// an executable file; when neither does, the installed place, so that the launcher's error
+// names where the helper belongs.
+std::string helperPathFor(const std::string& executableFolder);
+
+// helperPathFor the folder of the running executable (/proc/self/exe).
+std::string browserHelperPath();
+
+}  // namespace quillo

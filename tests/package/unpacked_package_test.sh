@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder, unpacks it into a scratch root with dpkg -x,
+# and checks that the unpacked quillo finds its unpacked helper and prints its version, and
+# that the desktop entry and AppStream data in the package pass their validators.
+#   unpacked_package_test.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1
+version=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log") || {
+    cat "$scratch/cpack.log"
+    fail "cpack could not build the package"
+}
+deb="$scratch/out/quillo_${version}_amd64.deb"
+[ -f "$deb" ] || fail "no $deb; cpack made: $(ls "$scratch/out")"
+
+root="$scratch/root"
+dpkg -x "$deb" "$root"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libwebkit2gtk-4.1-0' <<<"$depends" || fail "Depends lacks WebKitGTK: $depends"
+grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends lacks Qt Widgets: $depends"
+
+# A PATH and a working directory that both hold a decoy helper: neither may be used.
+decoy="$scratch/decoy"
+mkdir -p "$decoy"
+printf '#!/bin/sh\nexit 0\n' >"$decoy/quillo-browser"
+chmod +x "$decoy/quillo-browser"
+out=$(cd "$decoy" && PATH="$decoy:$PATH" "$root/usr/bin/quillo" --version)
+expected="quillo $version
+browser helper: $root/usr/libexec/quillo/quillo-browser"
+[ "$out" = "$expected" ] || fail "quillo --version printed:
+$out
+expected:
+$expected"
+[ -x "$root/usr/libexec/quillo/quillo-browser" ] || fail "the helper is not executable"
+"$root/usr/bin/quillo" --help | grep -q 'spoofs.txt' || fail "quillo --help says nothing of spoofs.txt"
+
+desktop-file-validate "$root/usr/share/applications/quillo.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.quillo.metainfo.xml" ||
+    fail "AppStream data"
+for icon in scalable/apps/quillo.svg 48x48/apps/quillo.png 256x256/apps/quillo.png; do
+    [ -s "$root/usr/share/icons/hicolor/$icon" ] || fail "no icon $icon"
+done
+file "$root/usr/share/icons/hicolor/48x48/apps/quillo.png" | grep -q '48 x 48' || fail "48 px icon"
+file "$root/usr/share/icons/hicolor/256x256/apps/quillo.png" | grep -q '256 x 256' ||
+    fail "256 px icon"
+man -l "$root/usr/share/man/man1/quillo.1.gz" >/dev/null 2>&1 || fail "manual page"
+echo "package $deb: quillo $version finds $root/usr/libexec/quillo/quillo-browser"
