@@ -13,10 +13,17 @@
 #include <ctime>
 
 #include "catalogue/list_error.h"
+#include "catalogue/save_steps.h"
 #include "catalogue/unique_fd.h"
 
 namespace quillo {
 namespace {
+
+SaveStepObserver saveStepObserver = nullptr;
+
+void reached(SaveStep step) {
+    if (saveStepObserver) saveStepObserver(step);
+}
 
 bool readAll(int fd, std::string& out) {
     char buffer[64 * 1024];
@@ -164,6 +171,8 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
+void setSaveStepObserver(SaveStepObserver observer) { saveStepObserver = observer; }
+
 LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(SpoofLine&&)>& append) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
@@ -233,6 +242,7 @@ std::string writeSpoofFile(const std::string& path, const std::string& text, boo
     std::string temp = temporaryPattern(folder, nameOf(file));
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (!fd.ok()) throw cannotCreateFile(path);
+    reached(SaveStep::TemporaryCreated);
 
     bool written;
     {
@@ -244,13 +254,16 @@ std::string writeSpoofFile(const std::string& path, const std::string& text, boo
         } else {
             ::fchmod(fd.get(), newFileMode());
         }
-        written = writeAll(fd.get(), text.data(), text.size()) && ::fsync(fd.get()) == 0;
+        written = writeAll(fd.get(), text.data(), text.size());
+        if (written) reached(SaveStep::TextWritten);
+        written = written && ::fsync(fd.get()) == 0;
         written = fd.close() && written;
     }
     if (!written) {
         ::unlink(temp.c_str());
         throw streamWriteError();
     }
+    reached(SaveStep::Flushed);
 
     std::string backup;
     if (keepBackup && exists) {
@@ -259,12 +272,15 @@ std::string writeSpoofFile(const std::string& path, const std::string& text, boo
             ::unlink(temp.c_str());
             throw QuilloError("Cannot keep a backup of " + path + ", so it was not replaced");
         }
+        reached(SaveStep::BackupKept);
     }
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         ::unlink(temp.c_str());
         throw cannotCreateFile(path);
     }
+    reached(SaveStep::Renamed);
     syncFolder(folder);
+    reached(SaveStep::FolderFlushed);
     return backup;
 }
 
