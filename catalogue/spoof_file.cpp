@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <string_view>
 
 #include "catalogue/list_error.h"
 #include "catalogue/save_steps.h"
@@ -209,6 +211,23 @@ void removeLeftoverTemporaries(const std::string& folder, const std::string& nam
     ::closedir(dir);
 }
 
+size_t hashOf(const std::string& bytes) { return std::hash<std::string_view>()(bytes); }
+
+SpoofFileIdentity identityOf(const struct stat& st) {
+    SpoofFileIdentity identity;
+    identity.exists = true;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modified = st.st_mtim;
+    return identity;
+}
+
+bool sameFile(const SpoofFileIdentity& a, const SpoofFileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
 void syncFolder(const std::string& folder) {
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.ok()) ::fsync(dir.get());
@@ -218,7 +237,11 @@ void syncFolder(const std::string& folder) {
 
 void setSaveStepObserver(SaveStepObserver observer) { saveStepObserver = observer; }
 
-LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(SpoofLine&&)>& append) {
+LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(SpoofLine&&)>& append,
+                          SpoofFileIdentity* read) {
+    SpoofFileIdentity unused;
+    SpoofFileIdentity& found = read ? *read : unused;
+    found = SpoofFileIdentity();
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         // Only a name that is not there at all counts as missing; anything else that stops
@@ -229,8 +252,11 @@ LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(Spoo
 
     // O_NONBLOCK so that a FIFO of that name cannot hang the start; it is then refused below.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        found = identityOf(st);
         return LoadOutcome::Incomplete;
+    }
+    found = identityOf(st);
 
     std::string data;
     bool readWhole;
@@ -241,6 +267,10 @@ LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(Spoo
         return LoadOutcome::Incomplete;
     }
     fd.close();
+    if (readWhole) {
+        found.hashKnown = true;
+        found.contentHash = hashOf(data);
+    }
     // A read that failed part-way appends only the lines it read to their end.
     if (!readWhole) {
         size_t lastEnd = data.rfind('\r');
@@ -269,7 +299,21 @@ std::string spoofFileText(const Catalogue& catalogue, StrictList& scratch) {
     return text;
 }
 
-std::string writeSpoofFile(const std::string& path, const std::string& text, bool keepBackup) {
+bool spoofFileChangedSince(const std::string& path, const SpoofFileIdentity& known) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!known.exists || st.st_size != known.size) return true;
+    // The bytes decide where they are known: a change within one tick of the file system's
+    // clock keeps the time, and a file saved again unchanged has lost nothing.
+    if (!known.hashKnown) return !sameFile(identityOf(st), known);
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    std::string bytes;
+    if (!fd.ok() || !readAll(fd.get(), bytes)) return true;
+    return hashOf(bytes) != known.contentHash;
+}
+
+std::string writeSpoofFile(const std::string& path, const std::string& text, bool keepBackup,
+                           SpoofFileIdentity* newFile) {
     std::string file;
     if (!followLinks(path, file)) throw cannotCreateFile(path);
 
@@ -308,6 +352,13 @@ std::string writeSpoofFile(const std::string& path, const std::string& text, boo
     bool written = writeAll(fd.get(), text.data(), text.size());
     if (written) reached(SaveStep::TextWritten);
     written = written && ::fsync(fd.get()) == 0;
+    SpoofFileIdentity made;
+    struct stat st;
+    if (written && newFile && ::fstat(fd.get(), &st) == 0) {
+        made = identityOf(st);
+        made.hashKnown = true;
+        made.contentHash = hashOf(text);
+    }
     written = fd.close() && written;
     if (!written) {
         ::unlink(temp.c_str());
@@ -329,6 +380,7 @@ std::string writeSpoofFile(const std::string& path, const std::string& text, boo
         throw cannotCreateFile(path);
     }
     reached(SaveStep::Renamed);
+    if (newFile) *newFile = made;
     syncFolder(folder);
     reached(SaveStep::FolderFlushed);
     return backup;
