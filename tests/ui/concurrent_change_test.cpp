@@ -22,7 +22,7 @@ protected:
         auto window = std::make_unique<TForm1>();
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 20000));
         return window;
     }
     static std::string backupMessage(const std::string& backup) {

@@ -13,6 +13,13 @@ namespace {
 // the client area is the outer bounds less 8 by 27.
 QSize clientOf(int outerWidth, int outerHeight) { return {outerWidth - 8, outerHeight - 27}; }
 
+// The keyboard focus once the dialog has become the active window (a busy machine may take a
+// while to activate it).
+void expectFirstFocus(QWidget* dialog, QWidget* first) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 20000));
+    EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
 class DialogLayoutTest : public WindowTest {
 protected:
     void SetUp() override {
@@ -42,7 +49,7 @@ TEST_F(DialogLayoutTest, AddEditAsDesigned) {
               (std::vector<QWidget*>{d->TxtDescription, d->TargetURL, d->txtREF, d->cmdOK,
                                      d->CmdCancel}));
     withModalDialog([] { QTest::mouseClick(Form1->Button2, Qt::LeftButton); },
-                    [&](QWidget*) { EXPECT_EQ(QApplication::focusWidget(), d->TxtDescription); });
+                    [&](QWidget* dialog) { expectFirstFocus(dialog, d->TxtDescription); });
 }
 
 TEST_F(DialogLayoutTest, AddManyAsDesigned) {
@@ -66,7 +73,7 @@ TEST_F(DialogLayoutTest, AddManyAsDesigned) {
     EXPECT_EQ(tabChain(d, d->Add), (std::vector<QWidget*>{d->Add, d->CMDClose, d->RichUrls,
                                                           d->txtref, d->ChkRefUrl, d->chkDfull}));
     withModalDialog([] { QTest::mouseClick(Form1->cmdAddMany, Qt::LeftButton); },
-                    [&](QWidget*) { EXPECT_EQ(QApplication::focusWidget(), d->Add); });
+                    [&](QWidget* dialog) { expectFirstFocus(dialog, d->Add); });
 }
 
 TEST_F(DialogLayoutTest, MainWindowCaptionsAndPlaces) {
