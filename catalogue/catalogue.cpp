@@ -1,5 +1,6 @@
 #include "catalogue/catalogue.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "catalogue/list_error.h"
@@ -8,45 +9,77 @@ namespace quillo {
 
 Catalogue::Catalogue(StringList& descriptions, StringList& targets, StringList& referrers,
                      SelectionSource selection)
-    : descriptions_(descriptions),
-      targets_(targets),
-      referrers_(referrers),
+    : descriptions_(&descriptions),
+      targets_(&targets),
+      referrers_(&referrers),
       selection_(std::move(selection)) {}
+
+void Catalogue::replaceLists(StringList& descriptions, StringList& targets, StringList& referrers) {
+    descriptions_ = &descriptions;
+    targets_ = &targets;
+    referrers_ = &referrers;
+}
+
+void Catalogue::keepWholeEntries() {
+    const int whole = std::min({descriptions_->count(), targets_->count(), referrers_->count()});
+    for (StringList* list : {referrers_, targets_, descriptions_})
+        while (list->count() > whole) list->remove(list->count() - 1);
+}
 
 void Catalogue::appendEntry(const std::string& description, const std::string& target,
                             const std::string& referrer) {
-    descriptions_.append(description);
-    targets_.append(target);
-    referrers_.append(referrer);
+    descriptions_->append(description);
+    try {
+        targets_->append(target);
+        referrers_->append(referrer);
+    } catch (...) {
+        keepWholeEntries();
+        throw;
+    }
 }
 
 void Catalogue::appendEntries(std::vector<std::string>&& descriptions,
                               std::vector<std::string>&& targets,
                               std::vector<std::string>&& referrers) {
-    if (targets.size() != descriptions.size() || referrers.size() != descriptions.size())
+    const size_t n = descriptions.size();
+    if (targets.size() != n || referrers.size() != n)
         throw QuilloError("The entries to append are not aligned");
-    descriptions_.appendAll(std::move(descriptions));
-    targets_.appendAll(std::move(targets));
-    referrers_.appendAll(std::move(referrers));
+    try {
+        descriptions_->appendAll(std::move(descriptions));  // all or none
+    } catch (const std::exception&) {
+        // Not all at once: one by one, as far as the list takes them.
+        for (size_t i = 0; i < n; ++i) appendEntry(descriptions[i], targets[i], referrers[i]);
+        return;
+    }
+    try {
+        for (size_t i = 0; i < n; ++i) {
+            targets_->append(std::move(targets[i]));
+            referrers_->append(std::move(referrers[i]));
+        }
+    } catch (...) {
+        keepWholeEntries();
+        throw;
+    }
 }
 
 void Catalogue::replaceSelected(const std::string& description, const std::string& target,
                                 const std::string& referrer) {
-    referrers_.replace(selection_(), referrer);
-    targets_.replace(selection_(), target);
-    descriptions_.replace(selection_(), description);
+    referrers_->replace(selection_(), referrer);
+    targets_->replace(selection_(), target);
+    descriptions_->replace(selection_(), description);
 }
 
 void Catalogue::deleteSelected() {
-    targets_.remove(selection_());
-    referrers_.remove(selection_());
-    descriptions_.remove(selection_());
+    targets_->remove(selection_());
+    referrers_->remove(selection_());
+    descriptions_->remove(selection_());
 }
 
 void Catalogue::forEachEntry(const std::function<void(const std::string&, const std::string&,
                                                       const std::string&)>& visit) const {
-    const int n = descriptions_.count();
-    for (int i = 0; i < n; ++i) visit(descriptions_.read(i), targets_.read(i), referrers_.read(i));
+    const int n = descriptions_->count();
+    for (int i = 0; i < n; ++i)
+        visit(descriptions_->read(i), targets_->read(i), referrers_->read(i));
 }
 
 }  // namespace quillo

@@ -18,6 +18,7 @@ std::string fitDescription(const std::string& text);
 // is a removal followed by an insertion at the same place.
 class DescriptionList : public StringList {
 public:
+    using StringList::append;
     int count() const override { return static_cast<int>(items_.size()); }
     void append(const std::string& text) override;
     std::string read(int index) const override;
@@ -25,6 +26,7 @@ public:
     void remove(int index) override;
 
     // Appends many at once, announced as one change; each text is fitted as append() would.
+    // Raises before anything is appended when the list cannot take them all.
     void appendAll(std::vector<std::string>&& texts) override;
 
     bool holds(int index) const { return index >= 0 && index < count(); }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,12 +12,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <string_view>
 
 #include "catalogue/list_error.h"
+#include "catalogue/save_steps.h"
 #include "catalogue/unique_fd.h"
 
 namespace quillo {
 namespace {
+
+SaveStepObserver saveStepObserver = nullptr;
+
+void reached(SaveStep step) {
+    if (saveStepObserver) saveStepObserver(step);
+}
 
 bool readAll(int fd, std::string& out) {
     char buffer[64 * 1024];
@@ -97,9 +107,22 @@ bool followLinks(const std::string& path, std::string& file) {
     return false;
 }
 
+// The umask is read from /proc/self/status, never by setting it: set even for a moment, it
+// would give a file that another thread creates meanwhile the wrong mode. Where that line is
+// missing (kernels before 4.7, no /proc) the most private mask is taken: owner only.
 mode_t newFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
+    mode_t mask = 077;
+    Fd status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    std::string text;
+    if (status.ok() && readAll(status.get(), text)) {
+        const size_t at = text.find("\nUmask:");
+        if (at != std::string::npos) {
+            const char* digits = text.c_str() + at + 7;
+            char* end = nullptr;
+            const unsigned long value = std::strtoul(digits, &end, 8);
+            if (end != digits && value <= 0777) mask = static_cast<mode_t>(value);
+        }
+    }
     return 0666 & ~mask;
 }
 
@@ -133,28 +156,76 @@ std::string keepBackupOf(const std::string& file, mode_t mode) {
     return {};
 }
 
-// Temporary files are named ".<name>.<pid>.XXXXXX". One left by a save that was killed
-// (its process is gone) is removed by the next save, so they cannot pile up. One of a
-// process that still runs is left alone: that save may still be under way.
+// Temporary files are named ".<name>.<pid>.XXXXXX" and locked (flock) for the whole save.
+// The process id is only a hint for a reader: whether a save still runs is told by the
+// lock, since a save in another PID namespace has an id that means nothing here.
 std::string temporaryPattern(const std::string& folder, const std::string& name) {
     return folder + "/." + name + "." + std::to_string(::getpid()) + ".XXXXXX";
 }
 
-void removeStaleTemporaries(const std::string& folder, const std::string& name) {
+bool isTemporaryName(const std::string& entryName, const std::string& prefix) {
+    if (entryName.compare(0, prefix.size(), prefix) != 0) return false;
+    const char* digits = entryName.c_str() + prefix.size();
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    return end != digits && *end == '.' && std::strlen(end) == 7 && pid > 0;
+}
+
+// Creates the temporary file and takes its lock. A sweep may open the file between the two
+// and take the lock first (then removes it): that file is given up for a new one. On a file
+// system without locks the file goes unlocked, and no sweep there can take its lock either.
+Fd createLockedTemporary(const std::string& folder, const std::string& name, std::string& temp) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        temp = temporaryPattern(folder, name);
+        Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+        if (!fd.ok()) return fd;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) continue;  // a sweep has it, and removes it
+            return fd;
+        }
+        struct stat st;
+        if (::fstat(fd.get(), &st) == 0 && st.st_nlink > 0) return fd;  // not removed meanwhile
+    }
+    return Fd();
+}
+
+// Removes the temporary files left by saves that were killed: those whose lock can be taken.
+void removeLeftoverTemporaries(const std::string& folder, const std::string& name) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     const std::string prefix = "." + name + ".";
     while (dirent* entry = ::readdir(dir)) {
         const std::string entryName = entry->d_name;
-        if (entryName.compare(0, prefix.size(), prefix) != 0) continue;
-        const char* digits = entryName.c_str() + prefix.size();
-        char* end = nullptr;
-        const long pid = std::strtol(digits, &end, 10);
-        if (end == digits || *end != '.' || std::strlen(end) != 7 || pid <= 0) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        ::unlinkat(::dirfd(dir), entryName.c_str(), 0);
+        if (!isTemporaryName(entryName, prefix)) continue;
+        Fd leftover(::openat(::dirfd(dir), entryName.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!leftover.ok() || ::flock(leftover.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        struct stat opened, named;
+        if (::fstat(leftover.get(), &opened) != 0 ||
+            ::fstatat(::dirfd(dir), entryName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(named.st_mode) && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino)
+            ::unlinkat(::dirfd(dir), entryName.c_str(), 0);
     }
     ::closedir(dir);
+}
+
+size_t hashOf(const std::string& bytes) { return std::hash<std::string_view>()(bytes); }
+
+SpoofFileIdentity identityOf(const struct stat& st) {
+    SpoofFileIdentity identity;
+    identity.exists = true;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modified = st.st_mtim;
+    return identity;
+}
+
+bool sameFile(const SpoofFileIdentity& a, const SpoofFileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
 void syncFolder(const std::string& folder) {
@@ -164,7 +235,13 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
-LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(SpoofLine&&)>& append) {
+void setSaveStepObserver(SaveStepObserver observer) { saveStepObserver = observer; }
+
+LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(SpoofLine&&)>& append,
+                          SpoofFileIdentity* read) {
+    SpoofFileIdentity unused;
+    SpoofFileIdentity& found = read ? *read : unused;
+    found = SpoofFileIdentity();
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         // Only a name that is not there at all counts as missing; anything else that stops
@@ -175,8 +252,11 @@ LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(Spoo
 
     // O_NONBLOCK so that a FIFO of that name cannot hang the start; it is then refused below.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        found = identityOf(st);
         return LoadOutcome::Incomplete;
+    }
+    found = identityOf(st);
 
     std::string data;
     bool readWhole;
@@ -187,6 +267,10 @@ LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(Spoo
         return LoadOutcome::Incomplete;
     }
     fd.close();
+    if (readWhole) {
+        found.hashKnown = true;
+        found.contentHash = hashOf(data);
+    }
     // A read that failed part-way appends only the lines it read to their end.
     if (!readWhole) {
         size_t lastEnd = data.rfind('\r');
@@ -215,7 +299,21 @@ std::string spoofFileText(const Catalogue& catalogue, StrictList& scratch) {
     return text;
 }
 
-std::string writeSpoofFile(const std::string& path, const std::string& text, bool keepBackup) {
+bool spoofFileChangedSince(const std::string& path, const SpoofFileIdentity& known) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!known.exists || st.st_size != known.size) return true;
+    // The bytes decide where they are known: a change within one tick of the file system's
+    // clock keeps the time, and a file saved again unchanged has lost nothing.
+    if (!known.hashKnown) return !sameFile(identityOf(st), known);
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    std::string bytes;
+    if (!fd.ok() || !readAll(fd.get(), bytes)) return true;
+    return hashOf(bytes) != known.contentHash;
+}
+
+std::string writeSpoofFile(const std::string& path, const std::string& text, bool keepBackup,
+                           SpoofFileIdentity* newFile) {
     std::string file;
     if (!followLinks(path, file)) throw cannotCreateFile(path);
 
@@ -229,28 +327,44 @@ std::string writeSpoofFile(const std::string& path, const std::string& text, boo
     }
 
     const std::string folder = folderOf(file);
-    removeStaleTemporaries(folder, nameOf(file));
-    std::string temp = temporaryPattern(folder, nameOf(file));
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    removeLeftoverTemporaries(folder, nameOf(file));
+    std::string temp;
+    Fd fd = createLockedTemporary(folder, nameOf(file), temp);
     if (!fd.ok()) throw cannotCreateFile(path);
-
-    bool written;
-    {
-        FileSizeSignalHeld held;
-        if (exists) {
-            ::fchmod(fd.get(), old.st_mode & 07777);
-            if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-                (void)::fchown(fd.get(), old.st_uid, old.st_gid);
-        } else {
-            ::fchmod(fd.get(), newFileMode());
-        }
-        written = writeAll(fd.get(), text.data(), text.size()) && ::fsync(fd.get()) == 0;
-        written = fd.close() && written;
+    // The lock belongs to the open file, so this copy of the descriptor holds it until the
+    // rename is done, after the write's own descriptor is closed.
+    Fd lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!lock.ok()) {
+        ::unlink(temp.c_str());
+        throw cannotCreateFile(path);
     }
+    reached(SaveStep::TemporaryCreated);
+
+    // Both the temporary file and a copied backup write a whole file.
+    FileSizeSignalHeld held;
+    if (exists) {
+        ::fchmod(fd.get(), old.st_mode & 07777);
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+            (void)::fchown(fd.get(), old.st_uid, old.st_gid);
+    } else {
+        ::fchmod(fd.get(), newFileMode());
+    }
+    bool written = writeAll(fd.get(), text.data(), text.size());
+    if (written) reached(SaveStep::TextWritten);
+    written = written && ::fsync(fd.get()) == 0;
+    SpoofFileIdentity made;
+    struct stat st;
+    if (written && newFile && ::fstat(fd.get(), &st) == 0) {
+        made = identityOf(st);
+        made.hashKnown = true;
+        made.contentHash = hashOf(text);
+    }
+    written = fd.close() && written;
     if (!written) {
         ::unlink(temp.c_str());
         throw streamWriteError();
     }
+    reached(SaveStep::Flushed);
 
     std::string backup;
     if (keepBackup && exists) {
@@ -259,12 +373,16 @@ std::string writeSpoofFile(const std::string& path, const std::string& text, boo
             ::unlink(temp.c_str());
             throw QuilloError("Cannot keep a backup of " + path + ", so it was not replaced");
         }
+        reached(SaveStep::BackupKept);
     }
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         ::unlink(temp.c_str());
         throw cannotCreateFile(path);
     }
+    reached(SaveStep::Renamed);
+    if (newFile) *newFile = made;
     syncFolder(folder);
+    reached(SaveStep::FolderFlushed);
     return backup;
 }
 

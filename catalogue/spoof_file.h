@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -18,9 +21,28 @@ enum class LoadOutcome {
     Incomplete,  // reading stopped early; the entries appended before the failure stay
 };
 
+// Which spoof file a run read (or found missing) or last wrote, to tell at the next save
+// whether another program has changed it since.
+struct SpoofFileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool hashKnown = false;  // false when the bytes could not be read in full
+    size_t contentHash = 0;
+};
+
 // Reads the spoof file and hands each entry to `append`, in file order. An exception from
-// `append` stops the reading, like a failed read does.
-LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(SpoofLine&&)>& append);
+// `append` stops the reading, like a failed read does. `read`, when given, receives what was
+// found.
+LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(SpoofLine&&)>& append,
+                          SpoofFileIdentity* read = nullptr);
+
+// Whether the spoof file no longer holds what `known` describes: it appeared, or its bytes
+// changed (its device, inode and times where the bytes were not read in full). A file saved
+// again with the same bytes is unchanged; so is one that is gone: nothing of it is left.
+bool spoofFileChangedSince(const std::string& path, const SpoofFileIdentity& known);
 
 // The text of the spoof file for the whole catalogue: each entry's line, then CR LF. The lines
 // are made in `scratch` (emptied first), the list that holds them while the file is written.
@@ -35,7 +57,9 @@ std::string spoofFileText(const Catalogue& catalogue, StrictList& scratch);
 // .bak2, ...), never over an earlier backup; that name is returned.
 //
 // Raises "Cannot create file <path>" when the file cannot be written or replaced, and
-// "Stream write error" when the text cannot be written out in full.
-std::string writeSpoofFile(const std::string& path, const std::string& text, bool keepBackup);
+// "Stream write error" when the text cannot be written out in full. `written`, when given,
+// receives the identity of the new file.
+std::string writeSpoofFile(const std::string& path, const std::string& text, bool keepBackup,
+                           SpoofFileIdentity* written = nullptr);
 
 }  // namespace quillo

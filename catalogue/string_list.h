@@ -14,12 +14,21 @@ public:
 
     virtual int count() const = 0;
     virtual void append(const std::string& text) = 0;
+    // The same, taking the text over; a list may keep it without a copy.
+    virtual void append(std::string&& text) { append(static_cast<const std::string&>(text)); }
     virtual std::string read(int index) const = 0;
     virtual void replace(int index, const std::string& text) = 0;
     virtual void remove(int index) = 0;  // later items move down one place
-    // Appends each text in order, as append() would one by one; a list may do it faster.
+    // Appends each text in order, as append() would one by one; a list may do it faster. It
+    // appends all or, when it raises, none, and then leaves `texts` as they were.
     virtual void appendAll(std::vector<std::string>&& texts) {
-        for (auto& text : texts) append(text);
+        const int before = count();
+        try {
+            for (const auto& text : texts) append(text);
+        } catch (...) {
+            while (count() > before) remove(count() - 1);
+            throw;
+        }
     }
 };
 
@@ -29,7 +38,7 @@ class StrictList final : public StringList {
 public:
     int count() const override { return static_cast<int>(items_.size()); }
     void append(const std::string& text) override;
-    void append(std::string&& text);
+    void append(std::string&& text) override;
     std::string read(int index) const override;
     void replace(int index, const std::string& text) override;
     void remove(int index) override;

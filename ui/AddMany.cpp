@@ -24,13 +24,24 @@ QString firstCharacters(const QString& text, int limit) {
     return text.left(units);
 }
 
+// What the box shows as a new line is one: a paragraph break, and also the line separator
+// (U+2028, from Shift+Enter or a paste) and the paragraph separator (U+2029) inside a paragraph.
+bool endsALine(QChar c) { return c == QChar::LineSeparator || c == QChar::ParagraphSeparator; }
+
 }  // namespace
 
 std::vector<QString> urlLines(const QPlainTextEdit& box) {
     std::vector<QString> lines;
     const QTextDocument* document = box.document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        lines.push_back(firstCharacters(block.text(), kMaxUrlLineCharacters));
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !endsALine(text[i])) continue;
+            lines.push_back(firstCharacters(text.mid(start, i - start), kMaxUrlLineCharacters));
+            start = i + 1;
+        }
+    }
     if (!lines.empty() && lines.back().isEmpty()) lines.pop_back();
     return lines;
 }

@@ -40,8 +40,9 @@ private:
 // The longest line of the URL box that is read; the rest of a longer line is dropped.
 constexpr int kMaxUrlLineCharacters = 4096;
 
-// The lines of a URL box's text: one per line break, less a final empty line; each without
-// its line break, untrimmed, and cut to kMaxUrlLineCharacters characters.
+// The lines of a URL box's text: one per line break (a paragraph break, U+2028 or U+2029),
+// less a final empty line; each without its line break, untrimmed, and cut to
+// kMaxUrlLineCharacters characters.
 std::vector<QString> urlLines(const QPlainTextEdit& box);
 
 extern TFrmAddMany* FrmAddMany;

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QPalette>
 #include <QUrl>
 
@@ -140,12 +142,14 @@ std::string TForm1::StripQuery(const std::string& text) const { return quillo::S
 void TForm1::LoadSpoofs() {
     // The entries go to the lists in one step, so the drop-down hears of one change.
     std::vector<std::string> descriptions, targets, referrers;
-    quillo::LoadOutcome outcome =
-        quillo::loadSpoofFile(quillo::kSpoofFileName, [&](quillo::SpoofLine&& line) {
+    quillo::LoadOutcome outcome = quillo::loadSpoofFile(
+        quillo::kSpoofFileName,
+        [&](quillo::SpoofLine&& line) {
             descriptions.push_back(std::move(line.description));
             targets.push_back(std::move(line.target));
             referrers.push_back(std::move(line.referrer));
-        });
+        },
+        &fileSeen_);
     try {
         catalogue_.appendEntries(std::move(descriptions), std::move(targets), std::move(referrers));
     } catch (const std::exception&) {
@@ -174,9 +178,20 @@ void TForm1::SaveSpoofs() {
 
     const std::string text = quillo::spoofFileText(catalogue_, StrHolder1.Strings);
 
-    // After a read that stopped early, the old file is kept beside the new one once, so the
-    // entries that were not read survive.
-    const bool keepBackup = fileState_ == FileState::ReadWithErrors && !backupKept_;
-    if (!quillo::writeSpoofFile(quillo::kSpoofFileName, text, keepBackup).empty())
-        backupKept_ = true;
+    // The old file is kept beside the new one when another program changed it after this run
+    // read it (another run in this folder, an editor), and once after a read that stopped
+    // early, so the entries this run does not hold survive.
+    const bool changedElsewhere = quillo::spoofFileChangedSince(quillo::kSpoofFileName, fileSeen_);
+    const bool keepBackup =
+        changedElsewhere || (fileState_ == FileState::ReadWithErrors && !backupKept_);
+    const std::string backup =
+        quillo::writeSpoofFile(quillo::kSpoofFileName, text, keepBackup, &fileSeen_);
+    if (backup.empty()) return;
+    backupKept_ = true;
+    if (changedElsewhere)
+        quillo::ui::showMessage(
+            this, MessageKind::Information, "Information",
+            "spoofs.txt was changed by another program while Quillo was open. What it held was "
+            "kept as " +
+                QDir::current().absoluteFilePath(QFile::decodeName(backup.c_str())) + ".");
 }

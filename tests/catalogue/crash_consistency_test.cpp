@@ -8,11 +8,14 @@
 #include <string>
 #include <thread>
 
+#include "catalogue/save_steps.h"
 #include "catalogue/spoof_file.h"
 #include "tests/catalogue/fixtures.h"
 
 namespace quillo {
 namespace {
+
+using std::chrono::steady_clock;
 
 std::string catalogueText(int entries, char tag) {
     std::string text;
@@ -32,49 +35,139 @@ int temporaryFiles(const std::string& folder) {
     return count;
 }
 
-// A save killed at any moment leaves spoofs.txt holding either the whole old catalogue or
-// the whole new one, and the next save clears the temporary file the killed one left.
-TEST(CrashConsistency, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
+// The step at which a forked save stops itself; the parent then kills it there.
+SaveStep stopAt;
+
+void stopAtChosenStep(SaveStep step) {
+    if (step == stopAt) ::raise(SIGSTOP);
+}
+
+// Waits, with a generous bound, until the child stops itself or ends. True when it stopped.
+bool waitUntilStopped(pid_t child) {
+    const auto deadline = steady_clock::now() + std::chrono::seconds(60);
+    while (steady_clock::now() < deadline) {
+        int status = 0;
+        const pid_t got = ::waitpid(child, &status, WUNTRACED | WNOHANG);
+        if (got == child) return WIFSTOPPED(status);
+        if (got < 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+void killAndReap(pid_t child) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+// A save that stops itself at `step`, forked; returns its process id once it has stopped.
+pid_t saveStoppedAt(SaveStep step, const std::string& spoofs, const std::string& text,
+                    bool keepBackup) {
+    stopAt = step;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        setSaveStepObserver(stopAtChosenStep);
+        try {
+            writeSpoofFile(spoofs, text, keepBackup);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    return child;
+}
+
+struct KillPoint {
+    SaveStep step;
+    bool keepBackup;
+    bool newFileExpected;  // the rename had happened
+    bool temporaryLeft;    // the temporary file still has its own name
+};
+
+// A save killed at each of its steps leaves spoofs.txt holding the whole old catalogue (killed
+// before the rename) or the whole new one (after it), and the next save clears whatever
+// temporary file the killed one left. The kill points are the save's own steps, so which
+// outcomes occur does not depend on how fast the machine is.
+TEST(CrashConsistency, ASaveKilledAtEachStepLeavesTheOldOrTheNewFileWhole) {
+    const KillPoint points[] = {
+        {SaveStep::TemporaryCreated, false, false, true},
+        {SaveStep::TextWritten, false, false, true},
+        {SaveStep::Flushed, false, false, true},
+        {SaveStep::Renamed, false, true, false},
+        {SaveStep::FolderFlushed, false, true, false},
+        {SaveStep::TemporaryCreated, true, false, true},
+        {SaveStep::Flushed, true, false, true},
+        {SaveStep::BackupKept, true, false, true},
+        {SaveStep::Renamed, true, true, false},
+    };
     testing::TempFolder folder;
     const std::string spoofs = folder.file("spoofs.txt");
-    const std::string oldText = catalogueText(20000, 'o');
-    const std::string newText = catalogueText(20000, 'n');
+    const std::string oldText = catalogueText(5000, 'o');
+    const std::string newText = catalogueText(5000, 'n');
 
-    // How long one save takes here, to spread the kills over it.
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i) writeSpoofFile(spoofs, oldText, false);
-    const auto saveTime = (std::chrono::steady_clock::now() - start) / 5;
-    const auto spread = std::chrono::duration_cast<std::chrono::microseconds>(saveTime * 3 / 2);
-
-    std::mt19937 random(20261216);
-    std::uniform_int_distribution<long> delay(0, spread.count());
     int sawOld = 0, sawNew = 0;
-    for (int round = 0; round < 200; ++round) {
-        writeSpoofFile(spoofs, oldText, false);
-        ASSERT_EQ(temporaryFiles(folder.path()), 0) << "round " << round;
+    for (int round = 0; round < 2; ++round) {
+        for (const KillPoint& point : points) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", step " +
+                         std::to_string(static_cast<int>(point.step)) +
+                         (point.keepBackup ? ", with backup" : ""));
+            writeSpoofFile(spoofs, oldText, false);
+            ASSERT_EQ(temporaryFiles(folder.path()), 0);
 
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            writeSpoofFile(spoofs, newText, false);
-            ::_exit(0);
+            const pid_t child = saveStoppedAt(point.step, spoofs, newText, point.keepBackup);
+            ASSERT_GT(child, 0);
+            const bool stopped = waitUntilStopped(child);
+            killAndReap(child);
+            ASSERT_TRUE(stopped) << "the save ended without reaching its step";
+
+            const std::string now = testing::readFile(spoofs);
+            ASSERT_TRUE(now == oldText || now == newText) << now.size() << " bytes";
+            EXPECT_EQ(now == newText, point.newFileExpected);
+            EXPECT_EQ(temporaryFiles(folder.path()) > 0, point.temporaryLeft);
+            (now == oldText ? sawOld : sawNew)++;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-
-        const std::string now = testing::readFile(spoofs);
-        ASSERT_TRUE(now == oldText || now == newText)
-            << "round " << round << ": " << now.size() << " bytes";
-        (now == oldText ? sawOld : sawNew)++;
     }
     writeSpoofFile(spoofs, oldText, false);
     EXPECT_EQ(temporaryFiles(folder.path()), 0);
-    // The kills landed both before and after the rename.
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
-    std::printf("kills: %d left the old file, %d the new one (save takes ~%lld us)\n", sawOld,
-                sawNew, static_cast<long long>(spread.count() * 2 / 3));
+}
+
+// Between the steps too: a save is let go once its temporary file exists and killed after a
+// random part of the time a save takes; whatever the moment, the file is whole.
+TEST(CrashConsistency, ASaveKilledBetweenItsStepsLeavesTheOldOrTheNewFileWhole) {
+    testing::TempFolder folder;
+    const std::string spoofs = folder.file("spoofs.txt");
+    const std::string oldText = catalogueText(5000, 'o');
+    const std::string newText = catalogueText(5000, 'n');
+
+    const auto start = steady_clock::now();
+    for (int i = 0; i < 5; ++i) writeSpoofFile(spoofs, oldText, false);
+    const auto saveTime =
+        std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - start) / 5;
+
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<long> delay(0, saveTime.count() * 3 / 2);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        writeSpoofFile(spoofs, oldText, false);
+        ASSERT_EQ(temporaryFiles(folder.path()), 0);
+
+        const pid_t child = saveStoppedAt(SaveStep::TemporaryCreated, spoofs, newText, false);
+        ASSERT_GT(child, 0);
+        if (!waitUntilStopped(child)) {
+            killAndReap(child);
+            FAIL() << "the save ended without creating its temporary file";
+        }
+        ::kill(child, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        killAndReap(child);
+
+        const std::string now = testing::readFile(spoofs);
+        ASSERT_TRUE(now == oldText || now == newText) << now.size() << " bytes";
+    }
+    writeSpoofFile(spoofs, oldText, false);
+    EXPECT_EQ(temporaryFiles(folder.path()), 0);
 }
 
 }  // namespace

@@ -22,12 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = quillo::ui::toText(std::string(reinterpret_cast<const char*>(data), size));
     box->setPlainText(text);
     const std::vector<QString> lines = urlLines(*box);
-    const qsizetype breaks = text.count('\n') + text.count('\r') + text.count(QChar(0x2029));
+    const qsizetype breaks =
+        text.count('\n') + text.count('\r') + text.count(QChar(0x2028)) + text.count(QChar(0x2029));
     if (static_cast<qsizetype>(lines.size()) > breaks + 1) std::abort();
     for (const QString& line : lines) {
         if (line.size() > 2 * kMaxUrlLineCharacters) std::abort();
         if (line.toUcs4().size() > kMaxUrlLineCharacters) std::abort();
-        if (line.contains('\n') || line.contains(QChar(0x2029))) std::abort();
+        if (line.contains('\n') || line.contains(QChar(0x2028)) || line.contains(QChar(0x2029)))
+            std::abort();
     }
     return 0;
 }

@@ -70,6 +70,18 @@ TEST_F(AddManyTest, EachLineBecomesOneEntry) {
          true,
          {"  http://e.example/p?q=1 |  http://e.example/p?q=1 |"}},
         {"duplicates kept", "x.y\nx.y", "", true, true, {"x.y|x.y|x.y", "x.y|x.y|x.y"}},
+        {"a line separator ends a line",
+         QString("a.example") + QChar(0x2028) + "b.example" + QChar(0x2028),
+         "r",
+         false,
+         true,
+         {"a.example|a.example|r", "b.example|b.example|r"}},
+        {"a paragraph separator ends a line",
+         QString("a.example") + QChar(0x2029) + QChar(0x2028) + "b.example",
+         "r",
+         false,
+         true,
+         {"a.example|a.example|r", "||r", "b.example|b.example|r"}},
     };
     for (const Case& c : cases) {
         while (Form1->catalogue().count() > 1) {
@@ -92,6 +104,24 @@ TEST_F(AddManyTest, EachLineBecomesOneEntry) {
         EXPECT_EQ(FrmAddMany->ChkRefUrl->isChecked(), c.refIsUrl) << c.name;
         EXPECT_EQ(Form1->ComboBox1->currentIndex(), 0) << c.name;
     }
+}
+
+// Shift+Enter starts a new line as the box shows it: that is a line like any other.
+TEST_F(AddManyTest, ShiftEnterInTheUrlBoxStartsANewEntry) {
+    withModalDialog([] { QTest::mouseClick(Form1->cmdAddMany, Qt::LeftButton); },
+                    [&](QWidget*) {
+                        FrmAddMany->RichUrls->setFocus();
+                        QTest::keyClicks(FrmAddMany->RichUrls, "a.example");
+                        QTest::keyClick(FrmAddMany->RichUrls, Qt::Key_Return, Qt::ShiftModifier);
+                        QTest::keyClicks(FrmAddMany->RichUrls, "b.example");
+                        FrmAddMany->ChkRefUrl->setChecked(true);
+                        FrmAddMany->chkDfull->setChecked(true);
+                        QTest::mouseClick(FrmAddMany->Add, Qt::LeftButton);
+                        FrmAddMany->ChkRefUrl->setChecked(false);
+                        FrmAddMany->chkDfull->setChecked(false);
+                    });
+    EXPECT_EQ(added(), (std::vector<std::string>{"a.example|a.example|a.example",
+                                                 "b.example|b.example|b.example"}));
 }
 
 TEST_F(AddManyTest, ALongLineIsCutTo4096Characters) {

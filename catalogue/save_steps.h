@@ -1,0 +1,20 @@
+#pragma once
+
+namespace quillo {
+
+// The steps of a save of the spoof file, in the order they happen.
+enum class SaveStep {
+    TemporaryCreated,  // the temporary file exists beside the spoof file, still empty
+    TextWritten,       // the whole text is in it
+    Flushed,           // it is on disk
+    BackupKept,        // the old file has a backup name too (only when a backup is asked for)
+    Renamed,           // it has replaced the spoof file
+    FolderFlushed,     // the rename is on disk
+};
+
+// Tests stop a save at a chosen step through this (to kill it there, for instance). Left
+// unset, as the program leaves it, a save calls nothing.
+using SaveStepObserver = void (*)(SaveStep);
+void setSaveStepObserver(SaveStepObserver observer);
+
+}  // namespace quillo
