@@ -1,12 +1,15 @@
 #include "ui/Unit1.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QPalette>
 #include <QUrl>
+#include <cstdio>
 
 #include "browse/referer_header.h"
 #include "browse/spoof_launcher.h"
+#include "catalogue/list_error.h"
 #include "ui/AddMany.h"
 #include "ui/addedit.h"
 #include "ui/exception_handler.h"
@@ -32,6 +35,16 @@ TForm1::TForm1(QWidget* parent)
       browserHelper_(quillo::helperBesideExecutable()) {
     buildControls();
     connectHandlers();
+}
+
+TForm1::~TForm1() {
+    // Outcomes already posted are shown (or written out, the window being closed); those still
+    // to come are written out by their launch's thread.
+    {
+        std::lock_guard<std::mutex> lock(outcomeMutex_);
+        windowGone_ = true;
+    }
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void TForm1::buildControls() {
@@ -102,13 +115,37 @@ void TForm1::FormActivate(QObject*) { LoadSpoofs(); }
 
 void TForm1::FormClose(QObject*) { SaveSpoofs(); }
 
+// The entry is read and the header built at the press; the launch is handed off, and its
+// outcome comes back later through spoofOutcome (an error as the same message box).
 void TForm1::Button1Click(QObject*) {
     if (ComboBox1->currentIndex() < 0) return;
-    quillo::SpoofLauncher browser(browserHelper_);  // one per spoof, released however it ends
     const std::string target = catalogue_.selectedTarget();
     const std::string referrer = catalogue_.selectedReferrer();
     const std::string header = quillo::buildRefererHeader(StripQuery(referrer));
-    emit browserStarted(browser.navigate(target, header));
+    ++spoofsUnderWay_;
+    spoofs_.start([helper = browserHelper_, target,
+                   header] { return quillo::SpoofLauncher(helper).navigate(target, header); },
+                  [this](pid_t pid, const std::string& error) {
+                      std::lock_guard<std::mutex> lock(outcomeMutex_);
+                      if (windowGone_) {
+                          if (!error.empty()) std::fprintf(stderr, "quillo: %s\n", error.c_str());
+                          return;
+                      }
+                      QMetaObject::invokeMethod(
+                          this, [this, pid, error] { spoofOutcome(pid, error); },
+                          Qt::QueuedConnection);
+                  });
+}
+
+void TForm1::spoofOutcome(qint64 pid, const std::string& error) {
+    --spoofsUnderWay_;
+    if (!error.empty() && isVisible())
+        quillo::ui::showException(quillo::QuilloError(error));
+    else if (!error.empty())
+        std::fprintf(stderr, "quillo: %s\n", error.c_str());
+    else
+        emit browserStarted(pid);
+    emit spoofEnded();
 }
 
 void TForm1::Button2Click(QObject*) {
