@@ -13,8 +13,7 @@ namespace quillo {
 // ("<decimal length>:<bytes>,"). The header block holds whole header lines, each ending in
 // CR LF ("Referer: http://a.example/\r\n"). The sender closes its side after the request.
 //
-// Answers, one line each, from the helper (and from the launcher's own forked child):
-//   "PID <n>\n"        the helper's process id (sent by the launcher's child after the fork)
+// Answers, one line each, from the helper:
 //   "READY <n>\n"      the window exists and the request is under way
 //   "ERROR <text>\n"   the helper could not open the window; <text> says why
 struct SpoofRequest {
