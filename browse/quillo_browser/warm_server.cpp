@@ -130,15 +130,31 @@ gboolean connectionTimeout(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// Closes the listener and removes the socket file if it still is this server's own (another
+// helper may have replaced it). Connections already taken are served on.
+void stopListening(WarmServer* server) {
+    if (server->listener < 0) return;
+    if (server->acceptSource) g_source_remove(server->acceptSource);
+    server->acceptSource = 0;
+    ::close(server->listener);
+    server->listener = -1;
+    struct stat now;
+    if (::lstat(server->path.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) &&
+        now.st_dev == server->device && now.st_ino == server->inode)
+        ::unlink(server->path.c_str());
+}
+
 gboolean listenerReadable(gint fd, GIOCondition, gpointer data) {
     auto* server = static_cast<WarmServer*>(data);
     const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (connection < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
             return G_SOURCE_CONTINUE;
-        // Out of descriptors or worse: the listener would stay readable and spin the loop, so
-        // this helper stops taking spoofs. Launchers then start helpers of their own.
+        // Out of descriptors or worse: the listener would stay readable and spin the loop, and
+        // left open it would take launchers into its backlog unanswered. So this helper stops
+        // listening: launchers are refused at once and start helpers of their own.
         server->acceptSource = 0;
+        stopListening(server);
         return G_SOURCE_REMOVE;
     }
     if (!peerIsThisUser(connection) || server->connections.size() >= kMaxConnections) {
@@ -179,13 +195,8 @@ WarmServer* startWarmServer() {
 
 void stopWarmServer(WarmServer* server) {
     if (!server) return;
-    if (server->acceptSource) g_source_remove(server->acceptSource);
-    ::close(server->listener);
+    stopListening(server);
     while (!server->connections.empty()) closeConnection(server->connections.front(), "");
-    struct stat now;
-    if (::lstat(server->path.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) &&
-        now.st_dev == server->device && now.st_ino == server->inode)
-        ::unlink(server->path.c_str());
     delete server;
 }
 
