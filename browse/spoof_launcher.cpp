@@ -72,7 +72,12 @@ SpoofLauncher::SpoofLauncher(std::string helperPath, std::chrono::milliseconds a
       runningHelperWait_(runningHelperWait) {}
 
 pid_t SpoofLauncher::navigate(const std::string& target, const std::string& headers) {
-    const std::string request = encodeSpoofRequest({target, headers});
+    return launch(encodeSpoofRequest({target, headers}));
+}
+
+pid_t SpoofLauncher::prestart() { return launch(std::string(kWarmUpRequest)); }
+
+pid_t SpoofLauncher::launch(const std::string& request) {
     if (std::optional<pid_t> running = spoofInRunningHelper(request, runningHelperWait_))
         return *running;
 

@@ -92,6 +92,7 @@ void TForm1::connectHandlers() {
             handled([this] { cmdAddManyClick(cmdAddMany); }));
     connect(Label1, &quillo::ui::ClickLabel::clicked, this,
             handled([this] { Label1Click(Label1); }));
+    connect(ComboBox1, &QComboBox::activated, this, [this] { prestartHelper(); });
 }
 
 // The file is read at the first activation only: Qt activates the window again each time it
@@ -146,6 +147,23 @@ void TForm1::spoofOutcome(qint64 pid, const std::string& error) {
     else
         emit browserStarted(pid);
     emit spoofEnded();
+}
+
+// A user who chooses an entry is likely to spoof it: the helper is started now, so that the
+// press finds it ready. A failure here is not shown; the spoof itself reports it.
+void TForm1::prestartHelper() {
+    if (prestarting_) return;
+    prestarting_ = true;
+    auto started = std::make_shared<std::promise<void>>();
+    prestarted_ = started->get_future().share();
+    spoofs_.start([helper = browserHelper_] { return quillo::SpoofLauncher(helper).prestart(); },
+                  [this, started](pid_t, const std::string&) {
+                      started->set_value();
+                      std::lock_guard<std::mutex> lock(outcomeMutex_);
+                      if (!windowGone_)
+                          QMetaObject::invokeMethod(
+                              this, [this] { prestarting_ = false; }, Qt::QueuedConnection);
+                  });
 }
 
 void TForm1::Button2Click(QObject*) {

@@ -50,6 +50,7 @@ struct WarmServer {
     ino_t inode;
     guint acceptSource;
     std::list<WarmConnection*> connections;
+    bool beforeFirstWindow;
 };
 
 namespace {
@@ -93,15 +94,19 @@ bool launcherHasGone(int fd) {
 }
 
 void answerRequest(WarmConnection* c) {
+    const std::string ready = "READY " + std::to_string(::getpid());
+    // The last window has closed and the helper is on its way out; the launcher starts another.
+    if (openBrowserWindows() == 0 && !c->server->beforeFirstWindow)
+        return closeConnection(c, "ERROR The browser helper is closing");
+    if (c->received == kWarmUpRequest) return closeConnection(c, ready);
     const std::optional<Spoof> spoof = decodeSpoof(c->received);
     if (!spoof) return closeConnection(c, "ERROR The request is not valid");
-    // The last window has closed and the helper is on its way out; the launcher starts another.
-    if (openBrowserWindows() == 0) return closeConnection(c, "ERROR The browser helper is closing");
     // A launcher that stopped waiting has started a helper of its own: a window here as well
     // would open the spoof twice.
     if (launcherHasGone(c->fd)) return closeConnection(c, "");
     openSpoofWindow(*spoof);
-    closeConnection(c, "READY " + std::to_string(::getpid()));
+    c->server->beforeFirstWindow = false;
+    closeConnection(c, ready);
 }
 
 // Main-loop handlers, named after what they handle.
@@ -170,7 +175,7 @@ gboolean listenerReadable(gint fd, GIOCondition, gpointer data) {
 
 }  // namespace
 
-WarmServer* startWarmServer() {
+WarmServer* startWarmServer(bool beforeFirstWindow) {
     const std::optional<std::string> path = warmSocketPath(true);
     if (!path || !claimSocketPath(*path)) return nullptr;
 
@@ -188,7 +193,8 @@ WarmServer* startWarmServer() {
         ::unlink(path->c_str());
         return nullptr;
     }
-    auto* server = new WarmServer{*path, listener, bound.st_dev, bound.st_ino, 0, {}};
+    auto* server =
+        new WarmServer{*path, listener, bound.st_dev, bound.st_ino, 0, {}, beforeFirstWindow};
     server->acceptSource = g_unix_fd_add(listener, G_IO_IN, listenerReadable, server);
     return server;
 }
