@@ -26,6 +26,20 @@ QuilloError helperError(const std::string& why) {
     return QuilloError("The browser window could not be opened: " + why);
 }
 
+// Whether the kernel itself can run the file: a program ("\x7f" "ELF") or a script naming
+// its interpreter ("#!"). GLib would hand any other executable file to /bin/sh, and the helper
+// is never run through a shell.
+bool kernelCanRun(const std::string& path) {
+    char start[4] = {};
+    Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const ssize_t n = file.ok() ? ::read(file.get(), start, sizeof start) : -1;
+    return (n == 4 && std::memcmp(start,
+                                  "\x7f"
+                                  "ELF",
+                                  4) == 0) ||
+           (n >= 2 && start[0] == '#' && start[1] == '!');
+}
+
 // Runs in the helper's process before its exec: a session of its own, so that the helper
 // outlives Quillo and is not stopped with Quillo's terminal.
 void startOwnSession(gpointer) {
@@ -87,6 +101,8 @@ pid_t SpoofLauncher::launch(const std::string& request) {
         throw helperError("the browser helper " + helperPath_ + " is missing");
     if (::access(helperPath_.c_str(), X_OK) != 0)
         throw helperError("the browser helper " + helperPath_ + " is not executable");
+    if (!kernelCanRun(helperPath_))
+        throw helperError("the browser helper " + helperPath_ + " is not a program");
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
