@@ -4,7 +4,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
@@ -222,6 +224,33 @@ TEST_F(SpoofButtonTest, SeveralSpoofsUnderWayEachOpenTheirOwnWindow) {
             }
         EXPECT_TRUE(arrived) << path;
     }
+}
+
+// Choosing an entry starts the helper ahead of the press, and the spoof then goes to it.
+TEST_F(SpoofButtonTest, ChoosingAnEntryStartsTheHelperThatTheSpoofThenFinds) {
+    writeSpoofFile("a;" + server.url("/a") + ";http://r.example/\r\n");
+    showMainWindow();
+    QSignalSpy started(Form1, &TForm1::browserStarted);
+    Form1->ComboBox1->setCurrentIndex(0);
+    emit Form1->ComboBox1->activated(0);  // as a user's choice does
+    std::vector<pid_t> helpers;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            helpers.clear();
+            for (pid_t child : quillo::test::childrenOfThisProcess()) {
+                std::string name;
+                std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), name);
+                if (name == "quillo-browser") helpers.push_back(child);
+            }
+            return !helpers.empty();
+        },
+        static_cast<int>(kArrivalWait.count() * 1000)));
+    EXPECT_FALSE(server.waitForRequests(1, kNothingArrives));  // nothing opens by choosing
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    ASSERT_TRUE(server.waitForRequests(1, kArrivalWait));
+    ASSERT_TRUE(waitForSpoofsToEnd());
+    ASSERT_EQ(started.count(), 1);
+    EXPECT_EQ(helpers, std::vector<pid_t>{static_cast<pid_t>(started[0][0].toLongLong())});
 }
 
 // The close saves and closes at once; the spoof still starting opens all the same.
