@@ -212,13 +212,6 @@ double pssMegabytes(pid_t helper) {
     return kib / 1024;
 }
 
-bool isRunning(pid_t pid) {
-    std::string stat;
-    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
-    const size_t command = stat.rfind(')');
-    return command != std::string::npos && command + 2 < stat.size() && stat[command + 2] != 'Z';
-}
-
 // A helper started ahead of need, left idle with its spare ready: its memory; then one spoof
 // opens a window in it, the window is closed as a user closes it, and the time until the
 // helper is gone is noted.
@@ -236,7 +229,8 @@ int idleHelper(int runs, pid_t keep, const std::string& display) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const auto closed = Clock::now();
         x.askToClose(x.windowsOf(helper).front().id);
-        if (!quillo::test::waitUntil([&] { return !isRunning(helper); }, std::chrono::seconds(120)))
+        if (!quillo::test::waitUntil([&] { return !quillo::test::isRunning(helper); },
+                                     std::chrono::seconds(120)))
             return 1;
         std::printf("helper-gone %.1f\n", millisecondsSince(closed) / 1000);
         std::fflush(stdout);

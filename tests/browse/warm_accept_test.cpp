@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/browse/helper_fixture.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/x_windows.h"
@@ -34,14 +35,6 @@ rlim_t lowestFreeDescriptor(pid_t pid) {
     rlim_t free = 0;
     while (open.count(free)) ++free;
     return free;
-}
-
-// Not ended, or ended but not yet reaped by its adoptive parent.
-bool isRunning(pid_t pid) {
-    std::string stat;
-    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
-    const size_t command = stat.rfind(')');  // the state follows the command name
-    return command != std::string::npos && command + 2 < stat.size() && stat[command + 2] != 'Z';
 }
 
 // The errno of a non-blocking connect to `path` (0 when it connected, or is connecting).

@@ -9,6 +9,7 @@
 
 #include "browse/spoof_launcher.h"
 #include "tests/browse/helper_fixture.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/wait_until.h"
@@ -18,14 +19,6 @@ namespace quillo::test {
 namespace {
 
 using WarmPrestart = HelperOnScreenTest;
-
-// Not ended, or ended but not yet reaped by its adoptive parent.
-bool isRunning(pid_t pid) {
-    std::string stat;
-    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
-    const size_t command = stat.rfind(')');  // the state follows the command name
-    return command != std::string::npos && command + 2 < stat.size() && stat[command + 2] != 'Z';
-}
 
 pid_t prestart() { return SpoofLauncher(kBrowserPath, kHelperWait).prestart(); }
 
