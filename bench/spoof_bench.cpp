@@ -121,8 +121,8 @@ int chosenSpoofs(int runs, pid_t keep) {
 // timed from its press to its own request arriving.
 int burstSpoofs(int runs, pid_t keep) {
     constexpr int kSpoofs = 5;
-    quillo::test::LoopbackHttpServer server;
     for (int run = 0; run < runs; ++run) {
+        quillo::test::LoopbackHttpServer server;  // of this run alone: its paths repeat
         createWindows();
         loadEntries(server, kSpoofs);
         emit Form1->ComboBox1->activated(0);
