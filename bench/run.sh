@@ -2,7 +2,7 @@
 # Builds Quillo in Release (build-release/) and prints one table of its speed figures: each the
 # median of RUNS runs in fresh processes, with peak memory where it applies and the ratio to
 # its peer measured in the same run. The machine is shared and noisy: read the ratios.
-#   bench/run.sh [RUNS]
+#   bench/run.sh [RUNS] [spoof]     ("spoof": the spoof figures alone)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -10,6 +10,7 @@ source scripts/packages.sh
 quillo_install_packages "${quillo_packages[@]}" chromium
 
 runs=${1:-7}
+only=${2:-}
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-release -j "$(nproc)" --target \
     quillo quillo-browser ui_bench spoof_bench minimal_window window_wait >/dev/null
@@ -25,6 +26,7 @@ ui_figure() {
 }
 
 echo "Measuring ($runs runs each)..." >&2
+if [ "$only" != spoof ]; then
 read -r empty_ms empty_kib < <(ui_figure empty 0)
 declare -A load_ms load_kib
 for n in 1000 10000 100000; do read -r load_ms[$n] load_kib[$n] < <(ui_figure load $n); done
@@ -48,19 +50,31 @@ minimal_start=$(startup "$PWD/$bin/minimal_window")
 controls_start=$(startup "$PWD/$bin/minimal_window" controls)
 rm -rf "$startup_dir"
 kill $xvfb 2>/dev/null || true
+fi
 
 # Spoofs: "Spoof" pressed to the request arriving at a loopback server (spoof_bench starts its
 # own display and server).
-spoof_figure() { "$bin/spoof_bench" "$1" "$runs" 2>/dev/null | awk '{print $2}' | median; }
-cold_ms=$(spoof_figure quillo-cold)
-warm_ms=$(spoof_figure quillo-warm)
-chromium_ms=$(spoof_figure chromium-cold)
+spoof_figure() { "$bin/spoof_bench" "$1" "$runs" 2>/dev/null | awk -v f="$2" '$1 == f {print $2}' | median; }
+cold_ms=$(spoof_figure quillo-cold spoof-cold)
+warm_ms=$(spoof_figure quillo-warm spoof-warm)
+# The first spoof of a run, pressed 1.5 s after the entry was chosen; five spoofs pressed
+# 300 ms apart (the median of all); the main window's longest event stall in a cold spoof.
+chosen_ms=$(spoof_figure quillo-chosen spoof-chosen)
+burst_ms=$(spoof_figure quillo-burst spoof-burst)
+stall_ms=$(spoof_figure quillo-stall spoof-stall)
+# A helper started ahead of need, idle with its spare: its PSS with its web processes, and
+# how long it stays once its last window is closed.
+idle_out=$("$bin/spoof_bench" helper-idle "$runs" 2>/dev/null)
+idle_mb=$(awk '$1 == "helper-pss" {print $2}' <<<"$idle_out" | median)
+idle_gone_s=$(awk '$1 == "helper-gone" {print $2}' <<<"$idle_out" | median)
+chromium_ms=$(spoof_figure chromium-cold chromium-cold)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 mb_above() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.1f MB", (a - b) / 1024}'; }
 
 printf '\n%-34s %12s %16s %-26s %s\n' "figure" "median" "memory" "ratio to peer" "goal"
 row() { printf '%-34s %9.1f ms %16s %-26s %s\n' "$@"; }
+if [ "$only" != spoof ]; then
 for n in 1000 10000 100000; do
     per=$(awk -v ms="${load_ms[$n]}" -v n="$n" 'BEGIN {printf "%.2f us/entry", ms * 1000 / n}')
     row "load and list, $n entries" "${load_ms[$n]}" "$(mb_above "${load_kib[$n]}" "$empty_kib")" \
@@ -71,7 +85,14 @@ row "Add Many, 10000 lines" "$addmany_ms" "" "" "<= 300 ms"
 row "start-up to window shown" "$quillo_start" "" "$(ratio "$quillo_start" "$controls_start") x same controls" "<= 1.05 x"
 row "  (peer: same controls, plain Qt)" "$controls_start" "" "" ""
 row "  (peer: bare window)" "$minimal_start" "" "$(ratio "$quillo_start" "$minimal_start") x bare window" ""
+fi
 row "spoof, cold" "$cold_ms" "" "$(ratio "$cold_ms" "$chromium_ms") x cold Chromium" "<= 1.0 x"
 row "spoof, warm" "$warm_ms" "" "$(ratio "$warm_ms" "$chromium_ms") x cold Chromium" "<= 0.25 x"
+row "spoof, 1.5 s after the choice" "$chosen_ms" "" "$(ratio "$chosen_ms" "$chromium_ms") x cold Chromium" "<= 0.25 x"
+row "5 spoofs 300 ms apart, median" "$burst_ms" "" "$(ratio "$burst_ms" "$chromium_ms") x cold Chromium" "<= 0.25 x"
+row "longest window stall, cold spoof" "$stall_ms" "" "" "<= 50 ms"
 row "  (peer: cold Chromium)" "$chromium_ms" "" "" ""
+printf '%-34s %12s %16s %-26s %s\n' "idle helper with spare (PSS)" "" "$idle_mb MB" "" "<= 150 MB"
+printf '%-34s %9.1f s  %16s %-26s %s\n' "  gone after last window closed" "$idle_gone_s" "" "" "<= 60 s"
+[ "$only" = spoof ] && exit 0
 echo "(empty program's peak memory: $(awk -v k="$empty_kib" 'BEGIN {printf "%.1f MB", k / 1024}'))"

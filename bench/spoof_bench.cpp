@@ -1,12 +1,17 @@
 // Times a spoof from the press of "Spoof" to its request arriving at a loopback HTTP server,
 // on an Xvfb display this program starts, against a cold Chromium opening the same URL.
-//   spoof_bench quillo-cold|quillo-warm|chromium-cold RUNS
-// Prints one line per run: "<figure> <milliseconds>".
+//   spoof_bench quillo-cold|quillo-warm|quillo-chosen|quillo-burst|quillo-stall|helper-idle|
+//               chromium-cold RUNS
+// Prints one line per run: "<figure> <value>" (milliseconds; for helper-idle, "helper-pss
+// <MB>" and "helper-gone <seconds after its last window closed>").
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +19,12 @@
 #include <string>
 #include <thread>
 
+#include "browse/helper_location.h"
+#include "browse/spoof_launcher.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/wait_until.h"
+#include "tests/support/x_windows.h"
 #include "tests/support/xvfb_display.h"
 #include "ui/Unit1.h"
 #include "ui/message_boxes.h"
@@ -71,6 +80,163 @@ int quilloSpoofs(bool warm, int runs, pid_t keep) {
     }
     quillo::test::endChildrenExcept({keep});
     destroyWindows();
+    return 0;
+}
+
+// Runs the main window's event loop for `wait`, as it runs while the user does nothing.
+void runEventsFor(std::chrono::milliseconds wait) {
+    const auto end = Clock::now() + wait;
+    while (Clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool arrivedFor(const quillo::test::LoopbackHttpServer& server, const std::string& path) {
+    for (const std::string& head : server.heads())
+        if (head.find("GET " + path + " ") != std::string::npos) return true;
+    return false;
+}
+
+// The user chooses entry 0 (which starts the helper ahead of need) and presses "Spoof" 1.5 s
+// later; the first spoof of each run, in a fresh run without any helper.
+int chosenSpoofs(int runs, pid_t keep) {
+    quillo::test::LoopbackHttpServer server;
+    for (int run = 0; run < runs; ++run) {
+        createWindows();
+        loadEntries(server, 1);
+        Form1->ComboBox1->setCurrentIndex(0);
+        emit Form1->ComboBox1->activated(0);
+        runEventsFor(std::chrono::milliseconds(1500));
+        double ms;
+        if (!spoofOnce(server, 0, ms)) return 1;
+        std::printf("spoof-chosen %.1f\n", ms);
+        std::fflush(stdout);
+        destroyWindows();
+        quillo::test::endChildrenExcept({keep});
+    }
+    return 0;
+}
+
+// Five spoofs pressed 300 ms apart (each of its own entry), 1.5 s after the first choice; each
+// timed from its press to its own request arriving.
+int burstSpoofs(int runs, pid_t keep) {
+    constexpr int kSpoofs = 5;
+    for (int run = 0; run < runs; ++run) {
+        quillo::test::LoopbackHttpServer server;  // of this run alone: its paths repeat
+        createWindows();
+        loadEntries(server, kSpoofs);
+        emit Form1->ComboBox1->activated(0);
+        runEventsFor(std::chrono::milliseconds(1500));
+        Clock::time_point pressed[kSpoofs];
+        double ms[kSpoofs] = {};
+        for (int i = 0; i < kSpoofs; ++i) {
+            Form1->ComboBox1->setCurrentIndex(i);
+            pressed[i] = Clock::now();
+            Form1->Button1Click(Form1->Button1);
+            const auto next = pressed[i] + std::chrono::milliseconds(300);
+            while (Clock::now() < next) {
+                for (int j = 0; j <= i; ++j)
+                    if (ms[j] == 0 && arrivedFor(server, "/spoof?run=" + std::to_string(j)))
+                        ms[j] = millisecondsSince(pressed[j]);
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            }
+        }
+        const auto end = Clock::now() + kArrivalWait;
+        while (std::count(ms, ms + kSpoofs, 0.0) > 0 && Clock::now() < end) {
+            for (int j = 0; j < kSpoofs; ++j)
+                if (ms[j] == 0 && arrivedFor(server, "/spoof?run=" + std::to_string(j)))
+                    ms[j] = millisecondsSince(pressed[j]);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        if (std::count(ms, ms + kSpoofs, 0.0) > 0) return 1;
+        for (double one : ms) std::printf("spoof-burst %.1f\n", one);
+        std::fflush(stdout);
+        destroyWindows();
+        quillo::test::endChildrenExcept({keep});
+    }
+    return 0;
+}
+
+// The longest time the main window's event loop went without running, from the press of a
+// cold spoof (no helper running) to its request arriving: a 1 ms timer notes each gap.
+int stallDuringColdSpoof(int runs, pid_t keep) {
+    quillo::test::LoopbackHttpServer server;
+    for (int run = 0; run < runs; ++run) {
+        createWindows();
+        loadEntries(server, 1);
+        Form1->ComboBox1->setCurrentIndex(0);
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout,
+                         [&] { longest = std::max(longest, sinceTick.restart()); });
+        ticks.start(1);
+        runEventsFor(std::chrono::milliseconds(200));
+        longest = 0;
+        sinceTick.restart();
+        // The press itself runs inside the loop, as a click does.
+        const size_t before = server.heads().size();
+        QTimer::singleShot(0, [] { Form1->Button1Click(Form1->Button1); });
+        const auto end = Clock::now() + kArrivalWait;
+        while (server.heads().size() == before && Clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ticks.stop();
+        if (server.heads().size() == before) return 1;
+        std::printf("spoof-stall %lld\n", static_cast<long long>(longest));
+        std::fflush(stdout);
+        destroyWindows();
+        quillo::test::endChildrenExcept({keep});
+    }
+    return 0;
+}
+
+// Proportional set size of a process and all its descendants (the web and network processes
+// of its spare), in MB.
+double pssMegabytes(pid_t helper) {
+    std::vector<pid_t> all = quillo::test::descendantsOf(helper);
+    all.push_back(helper);
+    double kib = 0;
+    for (pid_t pid : all) {
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        std::string key;
+        double value;
+        std::string unit;
+        while (rollup >> key) {
+            if (key == "Pss:" && rollup >> value >> unit) {
+                kib += value;
+                break;
+            }
+            rollup.ignore(1 << 20, '\n');
+        }
+    }
+    return kib / 1024;
+}
+
+// A helper started ahead of need, left idle with its spare ready: its memory; then one spoof
+// opens a window in it, the window is closed as a user closes it, and the time until the
+// helper is gone is noted.
+int idleHelper(int runs, pid_t keep, const std::string& display) {
+    quillo::test::LoopbackHttpServer server;
+    quillo::test::XSession x(display);
+    for (int run = 0; run < runs; ++run) {
+        const pid_t helper = quillo::SpoofLauncher(quillo::browserHelperPath()).prestart();
+        std::this_thread::sleep_for(std::chrono::seconds(5));  // settled, spare ready
+        std::printf("helper-pss %.1f\n", pssMegabytes(helper));
+        quillo::SpoofLauncher(quillo::browserHelperPath())
+            .navigate(server.url("/idle"), "Referer: http://r.example/\r\n");
+        if (!quillo::test::waitUntil([&] { return x.windowsOf(helper).size() == 1; }, kArrivalWait))
+            return 1;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto closed = Clock::now();
+        x.askToClose(x.windowsOf(helper).front().id);
+        if (!quillo::test::waitUntil([&] { return !quillo::test::isRunning(helper); },
+                                     std::chrono::seconds(120)))
+            return 1;
+        std::printf("helper-gone %.1f\n", millisecondsSince(closed) / 1000);
+        std::fflush(stdout);
+        quillo::test::endChildrenExcept({keep});
+    }
     return 0;
 }
 
@@ -132,6 +298,14 @@ int main(int argc, char** argv) {
         result = quilloSpoofs(false, runs, display.pid());
     else if (mode == "quillo-warm")
         result = quilloSpoofs(true, runs, display.pid());
+    else if (mode == "quillo-chosen")
+        result = chosenSpoofs(runs, display.pid());
+    else if (mode == "quillo-burst")
+        result = burstSpoofs(runs, display.pid());
+    else if (mode == "quillo-stall")
+        result = stallDuringColdSpoof(runs, display.pid());
+    else if (mode == "helper-idle")
+        result = idleHelper(runs, display.pid(), display.name());
     else if (mode == "chromium-cold")
         result = chromiumSpoofs(runs, display.pid());
     display.stop();

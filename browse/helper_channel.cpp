@@ -48,9 +48,7 @@ Answer awaitAnswer(int fd, Deadline deadline, std::chrono::milliseconds wait) {
         while ((end = pending.find('\n')) != std::string::npos) {
             std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
-            if (line.rfind("PID ", 0) == 0) {
-                answer.pid = static_cast<pid_t>(std::atol(line.c_str() + 4));
-            } else if (line.rfind("READY ", 0) == 0) {
+            if (line.rfind("READY ", 0) == 0) {
                 answer.pid = static_cast<pid_t>(std::atol(line.c_str() + 6));
                 answer.ready = true;
                 return answer;

@@ -19,7 +19,7 @@ using Deadline = std::chrono::steady_clock::time_point;
 bool writeAll(int fd, const std::string& bytes, Deadline deadline);
 
 struct Answer {
-    pid_t pid = -1;  // from "PID n" or "READY n"
+    pid_t pid = -1;  // from "READY n"
     bool ready = false;
     bool timedOut = false;
     std::string error;  // the ERROR text, or why no answer came

@@ -13,14 +13,18 @@ namespace quillo {
 // ("<decimal length>:<bytes>,"). The header block holds whole header lines, each ending in
 // CR LF ("Referer: http://a.example/\r\n"). The sender closes its side after the request.
 //
-// Answers, one line each, from the helper (and from the launcher's own forked child):
-//   "PID <n>\n"        the helper's process id (sent by the launcher's child after the fork)
+// A helper may also be started (or asked) ahead of need with the warm-up request alone
+// ("QUILLO-WARM 1\n"): it opens no window, readies a spare view and serves later spoofs.
+//
+// Answers, one line each, from the helper:
 //   "READY <n>\n"      the window exists and the request is under way
 //   "ERROR <text>\n"   the helper could not open the window; <text> says why
 struct SpoofRequest {
     std::string target;
     std::string headers;
 };
+
+constexpr std::string_view kWarmUpRequest = "QUILLO-WARM 1\n";
 
 // Bounds what a helper reads before it gives up on a request.
 constexpr size_t kMaxRequestBytes = 64u * 1024u * 1024u;

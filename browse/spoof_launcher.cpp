@@ -1,9 +1,9 @@
 #include "browse/spoof_launcher.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,26 +26,47 @@ QuilloError helperError(const std::string& why) {
     return QuilloError("The browser window could not be opened: " + why);
 }
 
-// Only async-signal-safe calls between fork and exec (the UI process has other threads), so
-// numbers are written out by hand.
-void appendDecimal(char* line, size_t& n, unsigned value) {
-    char digits[12];
-    int d = 0;
-    do {
-        digits[d++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value && d < 11);
-    while (d > 0) line[n++] = digits[--d];
+// Whether the kernel itself can run the file: a program ("\x7f" "ELF") or a script naming
+// its interpreter ("#!"). GLib would hand any other executable file to /bin/sh, and the helper
+// is never run through a shell.
+bool kernelCanRun(const std::string& path) {
+    char start[4] = {};
+    Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const ssize_t n = file.ok() ? ::read(file.get(), start, sizeof start) : -1;
+    return (n == 4 && std::memcmp(start,
+                                  "\x7f"
+                                  "ELF",
+                                  4) == 0) ||
+           (n >= 2 && start[0] == '#' && start[1] == '!');
 }
 
-[[noreturn]] void writeErrorAndExit(int channel, const char* text, int error) {
-    char line[128] = "ERROR ";
-    size_t n = 6;
-    for (const char* p = text; *p && n < sizeof line - 16; ++p) line[n++] = *p;
-    appendDecimal(line, n, static_cast<unsigned>(error));
-    line[n++] = '\n';
-    (void)!::write(channel, line, n);
-    ::_exit(127);
+// Runs in the helper's process before its exec: a session of its own, so that the helper
+// outlives Quillo and is not stopped with Quillo's terminal.
+void startOwnSession(gpointer) {
+    ::setsid();
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Starts the helper with `channel` as its descriptor 3 and no other descriptor of Quillo's. No
+// shell, no PATH: the path is used as given. Without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts it
+// through a short-lived middle child, so it is never left as a zombie of Quillo.
+pid_t spawnHelper(const std::string& path, int channel) {
+    const std::string fdArgument = "--launch-fd=" + std::to_string(kHelperChannelFd);
+    const gchar* argv[] = {path.c_str(), kHelperName, fdArgument.c_str(), nullptr};
+    const gint sourceFds[] = {channel};
+    const gint targetFds[] = {kHelperChannelFd};
+    GPid pid = 0;
+    GError* error = nullptr;
+    if (!g_spawn_async_with_pipes_and_fds(nullptr, argv, nullptr, G_SPAWN_FILE_AND_ARGV_ZERO,
+                                          startOwnSession, nullptr, -1, -1, -1, sourceFds,
+                                          targetFds, 1, &pid, nullptr, nullptr, nullptr, &error)) {
+        const std::string why = error->message;
+        g_error_free(error);
+        throw helperError("cannot start the browser helper (" + why + ")");
+    }
+    return pid;
 }
 
 }  // namespace
@@ -57,7 +78,12 @@ SpoofLauncher::SpoofLauncher(std::string helperPath, std::chrono::milliseconds a
       runningHelperWait_(runningHelperWait) {}
 
 pid_t SpoofLauncher::navigate(const std::string& target, const std::string& headers) {
-    const std::string request = encodeSpoofRequest({target, headers});
+    return launch(encodeSpoofRequest({target, headers}));
+}
+
+pid_t SpoofLauncher::prestart() { return launch(std::string(kWarmUpRequest)); }
+
+pid_t SpoofLauncher::launch(const std::string& request) {
     if (std::optional<pid_t> running = spoofInRunningHelper(request, runningHelperWait_))
         return *running;
 
@@ -67,51 +93,16 @@ pid_t SpoofLauncher::navigate(const std::string& target, const std::string& head
         throw helperError("the browser helper " + helperPath_ + " is missing");
     if (::access(helperPath_.c_str(), X_OK) != 0)
         throw helperError("the browser helper " + helperPath_ + " is not executable");
+    if (!kernelCanRun(helperPath_))
+        throw helperError("the browser helper " + helperPath_ + " is not a program");
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         throw helperError(std::string("no channel to the helper (") + std::strerror(errno) + ")");
     Fd ours(pair[0]);
     Fd theirs(pair[1]);
-
-    // Everything the child needs is prepared before the fork.
-    const std::string fdArgument = "--launch-fd=" + std::to_string(kHelperChannelFd);
-    char* const argv[] = {const_cast<char*>(kHelperName), const_cast<char*>(fdArgument.c_str()),
-                          nullptr};
-    const char* path = helperPath_.c_str();
-    const int channel = theirs.get();
-
-    pid_t middle = ::fork();
-    if (middle < 0) throw helperError(std::string("fork failed (") + std::strerror(errno) + ")");
-    if (middle == 0) {
-        // The helper is started by a short-lived child in a new session, so it belongs to no
-        // one here and is never left as a zombie of Quillo.
-        ::setsid();
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        pid_t helper = ::fork();
-        if (helper < 0) writeErrorAndExit(channel, "fork failed: errno ", errno);
-        if (helper == 0) {
-            // dup2 onto itself would keep close-on-exec, so that case clears the flag instead.
-            if (channel == kHelperChannelFd ? ::fcntl(channel, F_SETFD, 0) < 0
-                                            : ::dup2(channel, kHelperChannelFd) < 0)
-                writeErrorAndExit(channel, "cannot pass the channel: errno ", errno);
-            // The helper outlives Quillo: it keeps none of Quillo's other descriptors open.
-            ::close_range(kHelperChannelFd + 1, ~0u, 0);
-            ::execv(path, argv);
-            writeErrorAndExit(kHelperChannelFd, "cannot start the browser helper: errno ", errno);
-        }
-        char line[32] = "PID ";
-        size_t n = 4;
-        appendDecimal(line, n, static_cast<unsigned>(helper));
-        line[n++] = '\n';
-        (void)!::write(channel, line, n);
-        ::_exit(0);
-    }
+    const pid_t helper = spawnHelper(helperPath_, theirs.get());
     theirs.reset();
-    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
-    }
 
     const auto deadline = std::chrono::steady_clock::now() + answerWait_;
     writeAll(ours.get(), request, deadline);
@@ -121,7 +112,7 @@ pid_t SpoofLauncher::navigate(const std::string& target, const std::string& head
     if (answer.ready) return answer.pid;
     // A helper that did not answer in time is not left running; one that answered with an
     // error ends by itself.
-    if (answer.timedOut && answer.pid > 0) ::kill(answer.pid, SIGKILL);
+    if (answer.timedOut) ::kill(helper, SIGKILL);
     throw helperError(answer.error);
 }
 

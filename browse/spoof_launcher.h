@@ -25,7 +25,14 @@ public:
     // helper is missing, cannot be started, or cannot open its window; nothing opens then.
     pid_t navigate(const std::string& target, const std::string& headers);
 
+    // Makes sure a helper runs for this user and display, ready for the next spoof, without
+    // opening a window: asks the running helper, or starts one with the warm-up request.
+    // Returns that helper's pid; raises as navigate() does.
+    pid_t prestart();
+
 private:
+    pid_t launch(const std::string& request);
+
     std::string helperPath_;
     std::chrono::milliseconds answerWait_;
     std::chrono::milliseconds runningHelperWait_;

@@ -1,16 +1,19 @@
 #include "ui/Unit1.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QPalette>
 #include <QUrl>
+#include <cstdio>
 
 #include "browse/helper_location.h"
 #include "browse/referer_header.h"
 #include "browse/spoof_launcher.h"
 #include "browse/spoof_target.h"
+#include "catalogue/list_error.h"
 #include "ui/AddMany.h"
 #include "ui/addedit.h"
 #include "ui/exception_handler.h"
@@ -36,6 +39,16 @@ TForm1::TForm1(QWidget* parent)
       browserHelper_(quillo::browserHelperPath()) {
     buildControls();
     connectHandlers();
+}
+
+TForm1::~TForm1() {
+    // Outcomes already posted are shown (or written out, the window being closed); those still
+    // to come are written out by their launch's thread.
+    {
+        std::lock_guard<std::mutex> lock(outcomeMutex_);
+        windowGone_ = true;
+    }
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void TForm1::buildControls() {
@@ -83,6 +96,7 @@ void TForm1::connectHandlers() {
             handled([this] { cmdAddManyClick(cmdAddMany); }));
     connect(Label1, &quillo::ui::ClickLabel::clicked, this,
             handled([this] { Label1Click(Label1); }));
+    connect(ComboBox1, &QComboBox::activated, this, [this] { prestartHelper(); });
 }
 
 // The file is read at the first activation only: Qt activates the window again each time it
@@ -106,13 +120,54 @@ void TForm1::FormActivate(QObject*) { LoadSpoofs(); }
 
 void TForm1::FormClose(QObject*) { SaveSpoofs(); }
 
+// The entry is read and the header built at the press; the launch is handed off, and its
+// outcome comes back later through spoofOutcome (an error as the same message box).
 void TForm1::Button1Click(QObject*) {
     if (ComboBox1->currentIndex() < 0) return;
-    quillo::SpoofLauncher browser(browserHelper_);  // one per spoof, released however it ends
     const std::string target = quillo::prepareSpoofTarget(catalogue_.selectedTarget());
     const std::string referrer = catalogue_.selectedReferrer();
     const std::string header = quillo::buildRefererHeader(StripQuery(referrer));
-    emit browserStarted(browser.navigate(target, header));
+    ++spoofsUnderWay_;
+    spoofs_.start([helper = browserHelper_, target,
+                   header] { return quillo::SpoofLauncher(helper).navigate(target, header); },
+                  [this](pid_t pid, const std::string& error) {
+                      std::lock_guard<std::mutex> lock(outcomeMutex_);
+                      if (windowGone_) {
+                          if (!error.empty()) std::fprintf(stderr, "quillo: %s\n", error.c_str());
+                          return;
+                      }
+                      QMetaObject::invokeMethod(
+                          this, [this, pid, error] { spoofOutcome(pid, error); },
+                          Qt::QueuedConnection);
+                  });
+}
+
+void TForm1::spoofOutcome(qint64 pid, const std::string& error) {
+    --spoofsUnderWay_;
+    if (!error.empty() && isVisible())
+        quillo::ui::showException(quillo::QuilloError(error));
+    else if (!error.empty())
+        std::fprintf(stderr, "quillo: %s\n", error.c_str());
+    else
+        emit browserStarted(pid);
+    emit spoofEnded();
+}
+
+// A user who chooses an entry is likely to spoof it: the helper is started now, so that the
+// press finds it ready. A failure here is not shown; the spoof itself reports it.
+void TForm1::prestartHelper() {
+    if (prestarting_) return;
+    prestarting_ = true;
+    auto started = std::make_shared<std::promise<void>>();
+    prestarted_ = started->get_future().share();
+    spoofs_.start([helper = browserHelper_] { return quillo::SpoofLauncher(helper).prestart(); },
+                  [this, started](pid_t, const std::string&) {
+                      started->set_value();
+                      std::lock_guard<std::mutex> lock(outcomeMutex_);
+                      if (!windowGone_)
+                          QMetaObject::invokeMethod(
+                              this, [this] { prestarting_ = false; }, Qt::QueuedConnection);
+                  });
 }
 
 void TForm1::Button2Click(QObject*) {

@@ -127,6 +127,10 @@ gboolean windowKeyPressEvent(GtkWidget*, GdkEventKey* event, BrowserWindow* w) {
 }
 
 void windowDestroy(GtkWidget*, BrowserWindow* w) {
+    // The view may outlive its window (held by WebKit, a page or a related view): its
+    // handlers must not reach the window once it is freed.
+    g_signal_handlers_disconnect_by_data(w->view, w);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(w->view), w);
     delete w;
     if (--openWindows == 0) gtk_main_quit();
 }

@@ -4,6 +4,10 @@
 // request under way, or "ERROR <why>". Once that window is open, it also takes later spoofs of
 // the same user on the same display through its warm socket (see warm_server.h), each in a new
 // window of its own. The program ends when its last window closes.
+//
+// Started with the warm-up request instead, it opens no window: it readies a spare view and
+// serves later spoofs, and ends by itself when it has had no window for an idle time
+// (QUILLO_HELPER_IDLE_SECONDS, 60 unless set).
 
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -19,6 +23,7 @@
 #include <string>
 
 #include "browse/helper_protocol.h"
+#include "browse/quillo_browser/browser_window.h"
 #include "browse/quillo_browser/launch_channel.h"
 #include "browse/quillo_browser/spare_view.h"
 #include "browse/quillo_browser/spoof_window.h"
@@ -30,6 +35,18 @@ constexpr char kLaunchFdOption[] = "--launch-fd=";
 constexpr auto kRequestWait = std::chrono::seconds(20);
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitBadRequest = 2;
+constexpr int kExitNotNeeded = 3;
+constexpr guint kDefaultIdleSeconds = 60;
+constexpr char kIdleSetting[] = "QUILLO_HELPER_IDLE_SECONDS";
+
+guint idleSeconds() {
+    const char* setting = std::getenv(kIdleSetting);
+    char* end = nullptr;
+    const long seconds = setting ? std::strtol(setting, &end, 10) : 0;
+    return setting && end != setting && *end == '\0' && seconds > 0 && seconds <= 86400
+               ? static_cast<guint>(seconds)
+               : kDefaultIdleSeconds;
+}
 
 // The N of --launch-fd=N, or -1.
 int launchFd(int argc, char* argv[]) {
@@ -51,6 +68,13 @@ gboolean terminationSignal(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// A helper started ahead of need that still has no window after its idle time is not needed.
+// Once a window has opened, the helper ends with its last window instead.
+gboolean idleTimeOver(gpointer data) {
+    if (quillo::openBrowserWindows() == 0) return terminationSignal(data);
+    return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -63,12 +87,13 @@ int main(int argc, char* argv[]) {
     const quillo::ReceivedRequest received =
         quillo::receiveRequest(channel, quillo::kMaxRequestBytes, kRequestWait);
     std::string problem = received.problem;
+    const bool warmUp = problem.empty() && received.bytes == quillo::kWarmUpRequest;
     std::optional<quillo::Spoof> spoof;
-    if (problem.empty()) {
+    if (problem.empty() && !warmUp) {
         spoof = quillo::decodeSpoof(received.bytes);
         if (!spoof) problem = "The request is not valid";
     }
-    if (!spoof) {
+    if (!spoof && !warmUp) {
         quillo::sendAnswer(channel, "ERROR " + problem);
         return kExitBadRequest;
     }
@@ -81,9 +106,19 @@ int main(int argc, char* argv[]) {
     g_unix_signal_add(SIGTERM, terminationSignal, &server);
     g_unix_signal_add(SIGINT, terminationSignal, &server);
 
-    quillo::openSpoofWindow(*spoof);
     // Serving before READY: the launcher's next spoof already finds this helper.
-    server = quillo::startWarmServer();
+    if (warmUp) {
+        server = quillo::startWarmServer(true);
+        if (!server) {  // another helper serves already
+            quillo::sendAnswer(channel, "ERROR Another browser helper is ready");
+            return kExitNotNeeded;
+        }
+        quillo::prepareSpareView();
+        g_timeout_add_seconds(idleSeconds(), idleTimeOver, &server);
+    } else {
+        quillo::openSpoofWindow(*spoof);
+        server = quillo::startWarmServer(false);
+    }
     quillo::sendAnswer(channel, "READY " + std::to_string(::getpid()));
     ::close(channel);
     gtk_main();

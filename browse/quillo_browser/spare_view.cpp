@@ -36,9 +36,13 @@ gboolean prepareSpare(gpointer) {
 WebKitWebView* takeSpareView() {
     WebKitWebView* view = spare ? spare : newSpoofView();
     spare = nullptr;
-    if (!prepareSource)
-        prepareSource = g_idle_add_full(kSparePriority, prepareSpare, nullptr, nullptr);
+    prepareSpareView();
     return view;
+}
+
+void prepareSpareView() {
+    if (!spare && !prepareSource)
+        prepareSource = g_idle_add_full(kSparePriority, prepareSpare, nullptr, nullptr);
 }
 
 void dropSpareView() {

@@ -13,6 +13,10 @@ namespace quillo {
 // puts the view in a window. Either way the next spare is prepared once the main loop is idle.
 WebKitWebView* takeSpareView();
 
+// Readies a spare, if there is none, once the main loop is idle (a helper started ahead of
+// need, before its first spoof).
+void prepareSpareView();
+
 // Drops the spare and stops preparing one, as the helper ends.
 void dropSpareView();
 

@@ -50,6 +50,7 @@ struct WarmServer {
     ino_t inode;
     guint acceptSource;
     std::list<WarmConnection*> connections;
+    bool beforeFirstWindow;
 };
 
 namespace {
@@ -93,15 +94,19 @@ bool launcherHasGone(int fd) {
 }
 
 void answerRequest(WarmConnection* c) {
+    const std::string ready = "READY " + std::to_string(::getpid());
+    // The last window has closed and the helper is on its way out; the launcher starts another.
+    if (openBrowserWindows() == 0 && !c->server->beforeFirstWindow)
+        return closeConnection(c, "ERROR The browser helper is closing");
+    if (c->received == kWarmUpRequest) return closeConnection(c, ready);
     const std::optional<Spoof> spoof = decodeSpoof(c->received);
     if (!spoof) return closeConnection(c, "ERROR The request is not valid");
-    // The last window has closed and the helper is on its way out; the launcher starts another.
-    if (openBrowserWindows() == 0) return closeConnection(c, "ERROR The browser helper is closing");
     // A launcher that stopped waiting has started a helper of its own: a window here as well
     // would open the spoof twice.
     if (launcherHasGone(c->fd)) return closeConnection(c, "");
     openSpoofWindow(*spoof);
-    closeConnection(c, "READY " + std::to_string(::getpid()));
+    c->server->beforeFirstWindow = false;
+    closeConnection(c, ready);
 }
 
 // Main-loop handlers, named after what they handle.
@@ -130,15 +135,31 @@ gboolean connectionTimeout(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// Closes the listener and removes the socket file if it still is this server's own (another
+// helper may have replaced it). Connections already taken are served on.
+void stopListening(WarmServer* server) {
+    if (server->listener < 0) return;
+    if (server->acceptSource) g_source_remove(server->acceptSource);
+    server->acceptSource = 0;
+    ::close(server->listener);
+    server->listener = -1;
+    struct stat now;
+    if (::lstat(server->path.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) &&
+        now.st_dev == server->device && now.st_ino == server->inode)
+        ::unlink(server->path.c_str());
+}
+
 gboolean listenerReadable(gint fd, GIOCondition, gpointer data) {
     auto* server = static_cast<WarmServer*>(data);
     const int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (connection < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
             return G_SOURCE_CONTINUE;
-        // Out of descriptors or worse: the listener would stay readable and spin the loop, so
-        // this helper stops taking spoofs. Launchers then start helpers of their own.
+        // Out of descriptors or worse: the listener would stay readable and spin the loop, and
+        // left open it would take launchers into its backlog unanswered. So this helper stops
+        // listening: launchers are refused at once and start helpers of their own.
         server->acceptSource = 0;
+        stopListening(server);
         return G_SOURCE_REMOVE;
     }
     if (!peerIsThisUser(connection) || server->connections.size() >= kMaxConnections) {
@@ -154,7 +175,7 @@ gboolean listenerReadable(gint fd, GIOCondition, gpointer data) {
 
 }  // namespace
 
-WarmServer* startWarmServer() {
+WarmServer* startWarmServer(bool beforeFirstWindow) {
     const std::optional<std::string> path = warmSocketPath(true);
     if (!path || !claimSocketPath(*path)) return nullptr;
 
@@ -172,20 +193,16 @@ WarmServer* startWarmServer() {
         ::unlink(path->c_str());
         return nullptr;
     }
-    auto* server = new WarmServer{*path, listener, bound.st_dev, bound.st_ino, 0, {}};
+    auto* server =
+        new WarmServer{*path, listener, bound.st_dev, bound.st_ino, 0, {}, beforeFirstWindow};
     server->acceptSource = g_unix_fd_add(listener, G_IO_IN, listenerReadable, server);
     return server;
 }
 
 void stopWarmServer(WarmServer* server) {
     if (!server) return;
-    if (server->acceptSource) g_source_remove(server->acceptSource);
-    ::close(server->listener);
+    stopListening(server);
     while (!server->connections.empty()) closeConnection(server->connections.front(), "");
-    struct stat now;
-    if (::lstat(server->path.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) &&
-        now.st_dev == server->device && now.st_ino == server->inode)
-        ::unlink(server->path.c_str());
     delete server;
 }
 

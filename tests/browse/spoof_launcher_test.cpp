@@ -43,8 +43,14 @@ TEST_F(SpoofLauncherTest, MissingOrNonExecutableHelperRaisesAndStartsNothing) {
     const std::string notExecutable = std::string(folder) + "/not-executable";
     std::ofstream(notExecutable) << "#!/bin/sh\nexit 0\n";
     ASSERT_EQ(::chmod(notExecutable.c_str(), 0644), 0);
+    // Executable, but neither a program nor a script with "#!": only a shell would run it.
+    const std::string noFormat = std::string(folder) + "/no-format";
+    const std::string ran = std::string(folder) + "/ran";
+    std::ofstream(noFormat) << "touch '" << ran << "'\n";
+    ASSERT_EQ(::chmod(noFormat.c_str(), 0755), 0);
 
-    for (const std::string& path : {missing, notExecutable, std::string("quillo-browser")}) {
+    for (const std::string& path :
+         {missing, notExecutable, noFormat, std::string("quillo-browser")}) {
         SpoofLauncher launcher(path);
         try {
             launcher.navigate("http://127.0.0.1:9/", "Referer: r\r\n");
@@ -54,7 +60,9 @@ TEST_F(SpoofLauncherTest, MissingOrNonExecutableHelperRaisesAndStartsNothing) {
         }
         EXPECT_TRUE(childrenBesides(display_->pid()).empty()) << path;
     }
+    EXPECT_FALSE(std::filesystem::exists(ran)) << "a shell ran the helper file";
     std::remove(notExecutable.c_str());
+    std::remove(noFormat.c_str());
     ::rmdir(folder);
 }
 

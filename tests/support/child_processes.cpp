@@ -119,4 +119,11 @@ void endChildrenExcept(const std::set<pid_t>& keep, std::chrono::milliseconds gr
     }
 }
 
+bool isRunning(pid_t pid) {
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    const size_t command = stat.rfind(')');  // the state follows the command name
+    return command != std::string::npos && command + 2 < stat.size() && stat[command + 2] != 'Z';
+}
+
 }  // namespace quillo::test

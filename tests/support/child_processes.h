@@ -20,6 +20,9 @@ std::vector<pid_t> childrenOfThisProcess();
 // Its children, their children, and so on.
 std::vector<pid_t> descendantsOf(pid_t ancestor);
 
+// Whether `pid` runs: not ended, or ended but not yet reaped (a zombie counts as ended).
+bool isRunning(pid_t pid);
+
 // Waits until the child `pid` ends by itself and reaps it. Returns its exit status (128 + the
 // signal when a signal ended it), or -1 when it was still running after `wait`.
 int waitForExit(pid_t pid, std::chrono::milliseconds wait);

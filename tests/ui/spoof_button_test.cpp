@@ -4,7 +4,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
@@ -50,6 +52,22 @@ protected:
         Form1->ComboBox1->setCurrentIndex(entry);
         QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     }
+    // "Spoof" hands the launch off; this runs the event loop until every outcome is back.
+    bool waitForSpoofsToEnd() {
+        return QTest::qWaitFor([] { return Form1->spoofsUnderWay() == 0; },
+                               static_cast<int>(kArrivalWait.count() * 1000));
+    }
+    // A helper that waits until the test opens its gate, then becomes `then` (a shell line
+    // given the helper's arguments as "$@"), so the test decides when the helper answers.
+    std::string gatedHelper(const std::string& then) {
+        const std::string path = folder.file("gated-helper");
+        quillo::testing::writeFile(path, "#!/bin/sh\nwhile [ ! -e '" + gate() +
+                                             "' ]; do sleep 0.05; done\n" + then + "\n");
+        EXPECT_EQ(::chmod(path.c_str(), 0755), 0);
+        return path;
+    }
+    std::string gate() { return folder.file("gate"); }
+    void openGate() { quillo::testing::writeFile(gate(), ""); }
 
     quillo::test::LoopbackHttpServer server;
     static quillo::test::XvfbDisplay* display_;
@@ -83,12 +101,13 @@ TEST_F(SpoofButtonTest, TheTargetArrivesWithTheReferrerCutBeforeItsQuery) {
     size_t expected = 0;
     for (const Case& c : cases) {
         spoofEntry(c.entry);
-        ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
         ASSERT_TRUE(server.waitForRequests(++expected, kArrivalWait)) << c.path;
         const std::string head = server.heads().back();
         EXPECT_EQ(requestTarget(head), c.path);
         EXPECT_EQ(headerValues(head, "Referer"), std::vector<std::string>{c.referer}) << c.path;
     }
+    ASSERT_TRUE(waitForSpoofsToEnd());
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     EXPECT_EQ(started.count(), 4);
     // The catalogue is only read: the file's referrer keeps its query.
     EXPECT_EQ(Form1->StrRef.Strings.read(0), "https://elsewhere.example/list.html?page=2#top");
@@ -141,6 +160,7 @@ TEST_F(SpoofButtonTest, AHelperThatIsMissingOrCrashesGivesAnErrorAndChangesNothi
         messages.clear();
         Form1->setBrowserHelper(c.helper);
         spoofEntry(0);
+        ASSERT_TRUE(waitForSpoofsToEnd());
         ASSERT_EQ(messages.size(), 1u) << c.helper;
         EXPECT_EQ(messages[0].text.toStdString(), c.message);
         EXPECT_EQ(entries(), std::vector<std::string>{"a|" + server.url("/a") + "|r"});
@@ -154,11 +174,99 @@ TEST_F(SpoofButtonTest, A100KilobyteTargetAndReferrerArriveWhole) {
     writeSpoofFile("long;" + server.url("/long" + query) + ";" + referrer + "?cut\r\n");
     showMainWindow();
     spoofEntry(0);
-    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     ASSERT_TRUE(server.waitForRequests(1, kArrivalWait));
+    ASSERT_TRUE(waitForSpoofsToEnd());
+    ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     const std::string head = server.heads().back();
     EXPECT_EQ(requestTarget(head), "/long" + query);
     EXPECT_EQ(headerValues(head, "Referer"), std::vector<std::string>{referrer});
+}
+
+// The press returns while the helper has not answered; its error, once known, is the same
+// message box as before.
+TEST_F(SpoofButtonTest, SpoofReturnsBeforeTheHelperAnswersAndALaterErrorIsShown) {
+    writeSpoofFile("a;" + server.url("/a") + ";r\r\n");
+    showMainWindow();
+    Form1->setBrowserHelper(gatedHelper("kill -SEGV $$"));
+    spoofEntry(0);
+    EXPECT_EQ(Form1->spoofsUnderWay(), 1u);
+    EXPECT_TRUE(messages.empty());
+    openGate();
+    ASSERT_TRUE(waitForSpoofsToEnd());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, quillo::ui::MessageKind::Stop);
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "The browser window could not be opened: the browser helper stopped before opening "
+              "its window.");
+}
+
+TEST_F(SpoofButtonTest, SeveralSpoofsUnderWayEachOpenTheirOwnWindow) {
+    writeSpoofFile("a;" + server.url("/a") + ";http://r.example/a\r\n" + "b;" + server.url("/b") +
+                   ";http://r.example/b\r\n");
+    showMainWindow();
+    QSignalSpy started(Form1, &TForm1::browserStarted);
+    Form1->setBrowserHelper(gatedHelper(std::string("exec '") + QUILLO_BROWSER_PATH + "' \"$@\""));
+    spoofEntry(0);
+    spoofEntry(1);
+    EXPECT_EQ(Form1->spoofsUnderWay(), 2u);
+    openGate();
+    ASSERT_TRUE(server.waitForRequests(2, kArrivalWait));
+    ASSERT_TRUE(waitForSpoofsToEnd());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(started.count(), 2);
+    for (const char* path : {"/a", "/b"}) {
+        bool arrived = false;
+        for (const std::string& head : server.heads())
+            if (requestTarget(head) == path) {
+                arrived = true;
+                EXPECT_EQ(headerValues(head, "Referer"),
+                          std::vector<std::string>{std::string("http://r.example") + path});
+            }
+        EXPECT_TRUE(arrived) << path;
+    }
+}
+
+// Choosing an entry starts the helper ahead of the press, and the spoof then goes to it.
+TEST_F(SpoofButtonTest, ChoosingAnEntryStartsTheHelperThatTheSpoofThenFinds) {
+    writeSpoofFile("a;" + server.url("/a") + ";http://r.example/\r\n");
+    showMainWindow();
+    QSignalSpy started(Form1, &TForm1::browserStarted);
+    Form1->ComboBox1->setCurrentIndex(0);
+    emit Form1->ComboBox1->activated(0);  // as a user's choice does
+    std::vector<pid_t> helpers;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            helpers.clear();
+            for (pid_t child : quillo::test::childrenOfThisProcess()) {
+                std::string name;
+                std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), name);
+                if (name == "quillo-browser") helpers.push_back(child);
+            }
+            return !helpers.empty();
+        },
+        static_cast<int>(kArrivalWait.count() * 1000)));
+    EXPECT_FALSE(server.waitForRequests(1, kNothingArrives));  // nothing opens by choosing
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    ASSERT_TRUE(server.waitForRequests(1, kArrivalWait));
+    ASSERT_TRUE(waitForSpoofsToEnd());
+    ASSERT_EQ(started.count(), 1);
+    EXPECT_EQ(helpers, std::vector<pid_t>{static_cast<pid_t>(started[0][0].toLongLong())});
+}
+
+// The close saves and closes at once; the spoof still starting opens all the same.
+TEST_F(SpoofButtonTest, ClosingWhileASpoofStartsNeitherWaitsForItNorLosesIt) {
+    writeSpoofFile("a;" + server.url("/a") + ";http://r.example/\r\n");
+    showMainWindow();
+    ASSERT_EQ(::unlink("spoofs.txt"), 0);
+    Form1->setBrowserHelper(gatedHelper(std::string("exec '") + QUILLO_BROWSER_PATH + "' \"$@\""));
+    spoofEntry(0);
+    ASSERT_TRUE(closeMainWindow());
+    EXPECT_EQ(Form1->spoofsUnderWay(), 1u);
+    EXPECT_EQ(spoofFile(), "a;" + server.url("/a") + ";http://r.example/\r\n");
+    openGate();
+    ASSERT_TRUE(server.waitForRequests(1, kArrivalWait));
+    EXPECT_EQ(headerValues(server.heads().back(), "Referer"),
+              std::vector<std::string>{"http://r.example/"});
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// A helper started ahead of need: it opens no window, takes the next spoof warm, and ends by
+// itself when it has had no window for its idle time.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+
+#include "browse/spoof_launcher.h"
+#include "tests/browse/helper_fixture.h"
+#include "tests/support/child_processes.h"
+#include "tests/support/http_head.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/wait_until.h"
+#include "tests/support/x_windows.h"
+
+namespace quillo::test {
+namespace {
+
+using WarmPrestart = HelperOnScreenTest;
+
+pid_t prestart() { return SpoofLauncher(kBrowserPath, kHelperWait).prestart(); }
+
+TEST_F(WarmPrestart, ShowsNoWindowAndTakesTheNextSpoofWithASpareReady) {
+    LoopbackHttpServer server;
+    const pid_t helper = prestart();
+    helpers_.push_back(helper);
+    // The spare's web process is started before any spoof.
+    ASSERT_TRUE(waitUntil([&] { return webProcessesOf(helper).size() == 1; }, kHelperWait));
+    EXPECT_TRUE(x_->windowsOf(helper).empty());
+    EXPECT_EQ(prestart(), helper);  // asked again, the running one answers
+
+    EXPECT_EQ(spoof(server.url("/after"), spoofHeader("http://r.example/p?q")), helper);
+    EXPECT_EQ(requestTarget(onlyHeadFor(server, "/after")), "/after");
+    ASSERT_TRUE(waitUntil([&] { return x_->windowsOf(helper).size() == 1; }, kHelperWait));
+}
+
+TEST_F(WarmPrestart, EndsByItselfAfterItsIdleTimeWithoutAWindow) {
+    ::setenv("QUILLO_HELPER_IDLE_SECONDS", "1", 1);
+    const pid_t helper = prestart();
+    ::unsetenv("QUILLO_HELPER_IDLE_SECONDS");
+    helpers_.push_back(helper);
+    EXPECT_TRUE(waitUntil([&] { return !isRunning(helper); }, kHelperWait));
+    // The next spoof then starts a helper of its own.
+    LoopbackHttpServer server;
+    EXPECT_NE(spoof(server.url("/later"), spoofHeader("http://r.example/")), helper);
+    onlyHeadFor(server, "/later");
+}
+
+TEST_F(WarmPrestart, AHelperThatHasHadAWindowIsNotEndedByTheIdleTime) {
+    ::setenv("QUILLO_HELPER_IDLE_SECONDS", "1", 1);
+    const pid_t helper = prestart();
+    ::unsetenv("QUILLO_HELPER_IDLE_SECONDS");
+    helpers_.push_back(helper);
+    LoopbackHttpServer server;
+    EXPECT_EQ(spoof(server.url("/kept"), spoofHeader("http://r.example/")), helper);
+    onlyHeadFor(server, "/kept");
+    // Well past the idle time, its window keeps it running and serving.
+    EXPECT_FALSE(waitUntil([&] { return !isRunning(helper); }, std::chrono::seconds(3)));
+    EXPECT_EQ(spoof(server.url("/again"), spoofHeader("http://r.example/")), helper);
+}
+
+}  // namespace
+}  // namespace quillo::test
