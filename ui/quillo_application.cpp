@@ -7,8 +7,9 @@ namespace quillo::ui {
 
 QuilloApplication::QuilloApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(applicationTitle());
-    setWindowIcon(appIcon());
 }
+
+void QuilloApplication::setIcon() { setWindowIcon(appIcon()); }
 
 bool QuilloApplication::notify(QObject* receiver, QEvent* event) {
     try {

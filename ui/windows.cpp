@@ -5,7 +5,13 @@
 #include "ui/addedit.h"
 
 void createWindows() {
-    Form1 = new TForm1;
+    createMainWindow();
+    createDialogs();
+}
+
+void createMainWindow() { Form1 = new TForm1; }
+
+void createDialogs() {
     frmAddEdit = new TfrmAddEdit;
     FrmAddMany = new TFrmAddMany;
 }

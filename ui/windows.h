@@ -3,4 +3,8 @@
 // Creates the three windows, hidden, into Form1, frmAddEdit and FrmAddMany, in that order;
 // each global is set as soon as its window exists. They live until destroyWindows().
 void createWindows();
+// The same in two steps, so that the program can show the main window before it builds the
+// two dialogs: createMainWindow() makes Form1, createDialogs() the other two.
+void createMainWindow();
+void createDialogs();
 void destroyWindows();
