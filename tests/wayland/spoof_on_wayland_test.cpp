@@ -45,8 +45,11 @@ TEST_F(SpoofOnWaylandTest, BothProgramsRunOnWaylandAndTheSpoofArrivesWithItsRefe
     }
     ASSERT_EQ(entries().size(), 1u);
     QSignalSpy started(Form1, &TForm1::browserStarted);
+    QSignalSpy ended(Form1, &TForm1::spoofEnded);
     Form1->ComboBox1->setCurrentIndex(0);
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    // The press hands the launch off; its outcome comes back through the event loop.
+    ASSERT_TRUE(!ended.isEmpty() || ended.wait(std::chrono::milliseconds(kArrivalWait).count()));
     // With no X display, the helper's GTK can only have opened its window on the compositor.
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     ASSERT_EQ(started.count(), 1);
