@@ -84,7 +84,9 @@ std::string HelperTest::warmSocket() const {
 }
 
 pid_t HelperTest::spoof(const std::string& target, const std::string& headers) {
-    SpoofLauncher launcher(kBrowserPath, kHelperWait);
+    // A running helper also gets the generous wait: on a busy machine it may answer slowly,
+    // and the tests that expect it to take the spoof must not see a new helper instead.
+    SpoofLauncher launcher(kBrowserPath, kHelperWait, kHelperWait);
     const pid_t pid = launcher.navigate(target, headers);
     helpers_.push_back(pid);
     return pid;

@@ -49,7 +49,8 @@ TEST_F(WarmPrestart, EndsByItselfAfterItsIdleTimeWithoutAWindow) {
 }
 
 TEST_F(WarmPrestart, AHelperThatHasHadAWindowIsNotEndedByTheIdleTime) {
-    ::setenv("QUILLO_HELPER_IDLE_SECONDS", "1", 1);
+    // Long enough that the spoof below reaches the helper before it, even on a busy machine.
+    ::setenv("QUILLO_HELPER_IDLE_SECONDS", "15", 1);
     const pid_t helper = prestart();
     ::unsetenv("QUILLO_HELPER_IDLE_SECONDS");
     helpers_.push_back(helper);
@@ -57,7 +58,7 @@ TEST_F(WarmPrestart, AHelperThatHasHadAWindowIsNotEndedByTheIdleTime) {
     EXPECT_EQ(spoof(server.url("/kept"), spoofHeader("http://r.example/")), helper);
     onlyHeadFor(server, "/kept");
     // Well past the idle time, its window keeps it running and serving.
-    EXPECT_FALSE(waitUntil([&] { return !isRunning(helper); }, std::chrono::seconds(3)));
+    EXPECT_FALSE(waitUntil([&] { return !isRunning(helper); }, std::chrono::seconds(20)));
     EXPECT_EQ(spoof(server.url("/again"), spoofHeader("http://r.example/")), helper);
 }
 
