@@ -14,6 +14,7 @@
 #include "tests/support/xvfb_display.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/Unit1.h"
+#include "ui/windows.h"
 
 namespace {
 
@@ -123,20 +124,36 @@ TEST_F(SpoofButtonTest, NoSelectionStartsNothing) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(SpoofButtonTest, AReferrerWithALineBreakIsRefusedAndNothingOpens) {
-    // LF alone is no line end in spoofs.txt: the referrer keeps it, and with it a header line
-    // of its own, were it sent.
-    writeSpoofFile("a;" + server.url("/a") + ";http://r.example/\nX-Injected: yes\r\n");
-    showMainWindow();
-    QSignalSpy started(Form1, &TForm1::browserStarted);
-    spoofEntry(0);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].kind, quillo::ui::MessageKind::Stop);
-    EXPECT_EQ(messages[0].text,
-              "The referrer holds a line break or a NUL character, so it cannot be sent.");
-    EXPECT_EQ(started.count(), 0);
-    EXPECT_FALSE(server.waitForRequests(1, kNothingArrives));
-    EXPECT_EQ(entries().size(), 1u);
+TEST_F(SpoofButtonTest, ALineBreakInTheReferrerOrTheTargetIsRefusedAndNothingOpens) {
+    // LF alone is no line end in spoofs.txt: the field keeps it, and with it a header line or
+    // a request line of its own, were it sent.
+    struct Case {
+        std::string line, message;
+    };
+    const Case cases[] = {
+        {"a;" + server.url("/a") + ";http://r.example/\nX-Injected: yes\r\n",
+         "The referrer holds a line break or a NUL character, so it cannot be sent."},
+        {"a;" + server.url("/a") + "\nX-Injected: yes;http://r.example/\r\n",
+         "The target address holds a line break or a NUL character, so it cannot be opened."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        destroyWindows();
+        createWindows();
+        Form1->setBrowserHelper(QUILLO_BROWSER_PATH);
+        messages.clear();
+        writeSpoofFile(c.line);
+        showMainWindow();
+        QSignalSpy started(Form1, &TForm1::browserStarted);
+        spoofEntry(0);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].kind, quillo::ui::MessageKind::Stop);
+        EXPECT_EQ(messages[0].text.toStdString(), c.message);
+        EXPECT_EQ(Form1->spoofsUnderWay(), 0);
+        EXPECT_EQ(started.count(), 0);
+        EXPECT_FALSE(server.waitForRequests(1, kNothingArrives));
+        EXPECT_EQ(entries().size(), 1u);
+    }
 }
 
 TEST_F(SpoofButtonTest, AHelperThatIsMissingOrCrashesGivesAnErrorAndChangesNothing) {
