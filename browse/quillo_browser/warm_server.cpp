@@ -1,7 +1,9 @@
 #include "browse/quillo_browser/warm_server.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +21,7 @@
 #include "browse/quillo_browser/launch_channel.h"
 #include "browse/quillo_browser/spoof_window.h"
 #include "browse/warm_socket.h"
+#include "catalogue/unique_fd.h"
 
 namespace quillo {
 namespace {
@@ -32,6 +35,9 @@ constexpr size_t kMaxConnections = 8;
 constexpr size_t kReadChunk = 64 * 1024;
 // A request must be whole within this time of its connection being taken.
 constexpr guint kRequestWaitMs = 5000;
+// How long a starting helper waits for another one to finish claiming the socket path; past
+// it, this helper serves no socket (its own windows open all the same).
+constexpr int kClaimWaitMs = 5000;
 
 }  // namespace
 
@@ -61,6 +67,30 @@ sockaddr_un socketAddress(const std::string& path) {
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);  // warmSocketPath fits it
     return address;
 }
+
+// Held while a helper claims the socket path, binds it and starts listening, and while one
+// removes its socket on leaving. Without it, two helpers starting together could both find a
+// stale socket, and the second would remove the one the first had just bound.
+class SocketPathLock {
+public:
+    explicit SocketPathLock(const std::string& socketPath)
+        : fd_(::open((socketPath + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                     0600)) {
+        for (int waited = 0; fd_.ok() && waited <= kClaimWaitMs; waited += 10) {
+            if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            g_usleep(10 * 1000);
+        }
+    }
+    bool held() const { return held_; }
+
+private:
+    Fd fd_;  // closing it releases the lock
+    bool held_ = false;
+};
 
 // Whether the socket path is free for this helper: nothing is there, or a stale socket that
 // is removed here. A socket that takes connections belongs to a helper that serves it.
@@ -143,6 +173,8 @@ void stopListening(WarmServer* server) {
     server->acceptSource = 0;
     ::close(server->listener);
     server->listener = -1;
+    const SocketPathLock lock(server->path);
+    if (!lock.held()) return;
     struct stat now;
     if (::lstat(server->path.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) &&
         now.st_dev == server->device && now.st_ino == server->inode)
@@ -177,7 +209,9 @@ gboolean listenerReadable(gint fd, GIOCondition, gpointer data) {
 
 WarmServer* startWarmServer(bool beforeFirstWindow) {
     const std::optional<std::string> path = warmSocketPath(true);
-    if (!path || !claimSocketPath(*path)) return nullptr;
+    if (!path) return nullptr;
+    const SocketPathLock lock(*path);
+    if (!lock.held() || !claimSocketPath(*path)) return nullptr;
 
     const sockaddr_un address = socketAddress(*path);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

@@ -87,7 +87,11 @@ TEST_F(ErrorPage, NamesWhatHappenedAndTheHost) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         const pid_t helper = spoof(c.target, spoofHeader(kChosen));
-        EXPECT_TRUE(showsWindowsTitled(helper, c.title, ++shown[c.title]));
+        EXPECT_TRUE(showsWindowsTitled(helper, c.title, ++shown[c.title])) << [&] {
+            std::string titles;
+            for (const TopWindow& w : x_->windowsOf(helper)) titles += " [" + w.title + "]";
+            return "windows:" + titles;
+        }();
         c.alsoCheck();
     }
 }

@@ -1,8 +1,11 @@
 // The warm socket over a helper's life: a stale one is replaced, a hanging one is not trusted
 // for long, and a helper removes its own socket, and only its own, when it ends.
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browse/helper_protocol.h"
@@ -71,6 +75,64 @@ TEST_F(WarmSocketLife, AStaleSocketIsReplacedAndTheNextSpoofIsWarm) {
     ASSERT_TRUE(server.waitForRequests(2, kHelperWait));
     EXPECT_EQ(headerValues(headsFor(server.heads(), "/second").at(0), "Referer"),
               std::vector<std::string>{"https://two.example/"});
+}
+
+// Whether a process other than this one holds `path` open.
+bool openedElsewhere(const std::string& path) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    bool found = false;
+    while (dirent* process = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(process->d_name));
+        if (pid <= 0 || pid == ::getpid()) continue;
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        DIR* dir = ::opendir(fds.c_str());
+        if (!dir) continue;
+        while (dirent* fd = ::readdir(dir)) {
+            char target[4096];
+            const ssize_t n = ::readlink((fds + "/" + fd->d_name).c_str(), target, sizeof target);
+            if (n > 0 && std::string(target, static_cast<size_t>(n)) == path) found = true;
+        }
+        ::closedir(dir);
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// Two helpers starting together: one has found the path stale, removed it and bound its own
+// socket, but does not listen yet. The other, starting then, must leave that socket alone
+// (here this test plays the first helper, with the lock a helper takes for its claim).
+TEST_F(WarmSocketLife, AHelperStartingWhileAnotherClaimsTheSocketLeavesTheOthersSocket) {
+    ASSERT_EQ(::mkdir(warmFolder().c_str(), 0700), 0);
+    const std::string lockPath = warmSocket() + ".lock";
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const int first = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, warmSocket().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(first, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const ino_t firstInode = inodeOf(warmSocket());
+
+    LoopbackHttpServer server;
+    pid_t second = 0;
+    std::thread starting([&] {
+        second = SpoofLauncher(kBrowserPath, kHelperWait, kHelperWait)
+                     .navigate(server.url("/second"), spoofHeader("https://two.example/"));
+    });
+    // The second helper reaches its claim: it waits for the lock, or (without one) it takes
+    // the path over.
+    EXPECT_TRUE(
+        waitUntil([&] { return openedElsewhere(lockPath) || inodeOf(warmSocket()) != firstInode; },
+                  kHelperWait));
+    ASSERT_EQ(::listen(first, 4), 0);
+    ::close(lock);
+    starting.join();
+    helpers_.push_back(second);
+    ASSERT_TRUE(server.waitForRequests(1, kHelperWait));
+    EXPECT_EQ(inodeOf(warmSocket()), firstInode) << "the first helper's socket was replaced";
+    ::close(first);
 }
 
 // Something listens on the socket and never answers: the spoof goes to a new helper once the
