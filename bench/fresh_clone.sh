@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source bench/xvfb.sh
 quillo_install_packages "${quillo_test_packages[@]}"
 runs=${1:-1}
 
@@ -16,11 +17,8 @@ window_wait=$PWD/build-release/bin/window_wait
 
 scratch=$(mktemp -d)
 display_file=$scratch/display
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" >/dev/null 2>&1 &
-xvfb=$!
+quillo_start_xvfb "$display_file"
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$scratch"' EXIT
-for _ in $(seq 150); do [ -s "$display_file" ] && break; sleep 0.1; done
-export DISPLAY=":$(tr -d '\n' <"$display_file")"
 
 echo "fresh clone of $(git rev-parse --short HEAD) to first window, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg):"
 for run in $(seq "$runs"); do

@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source bench/xvfb.sh
 # Chromium is the peer of the spoof figures only; Quillo itself never needs it.
 quillo_install_packages "${quillo_packages[@]}" chromium
 
@@ -37,11 +38,8 @@ read -r addmany_ms addmany_kib < <(ui_figure addmany 10000)
 # a plain Qt Widgets program that shows the same controls in the same fonts (and, beside it,
 # a bare window, which loads no font at all).
 display_file=$(mktemp)
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" >/dev/null 2>&1 &
-xvfb=$!
+quillo_start_xvfb "$display_file"
 trap 'kill $xvfb 2>/dev/null || true; rm -f "$display_file"' EXIT
-for _ in $(seq 150); do [ -s "$display_file" ] && break; sleep 0.1; done
-export DISPLAY=":$(tr -d '\n' <"$display_file")"
 startup_dir=$(mktemp -d)
 : >"$startup_dir/spoofs.txt"
 startup() { (cd "$startup_dir" && for _ in $(seq "$runs"); do "$OLDPWD/$bin/window_wait" "$@" 2>/dev/null; done) | median; }

@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source bench/xvfb.sh
 quillo_install_packages "${quillo_test_packages[@]}"
 runs=${1:-15}
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -14,11 +15,8 @@ cmake --build build-release -j "$(nproc)" --target quillo quillo-browser minimal
 bin=$PWD/build-release/bin
 
 scratch=$(mktemp -d)
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" >/dev/null 2>&1 &
-xvfb=$!
+quillo_start_xvfb "$scratch/display"
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$scratch"' EXIT
-for _ in $(seq 150); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(tr -d '\n' <"$scratch/display")"
 : >"$scratch/spoofs.txt"
 cd "$scratch"
 
