@@ -95,8 +95,10 @@ void webViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 gboolean webViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
                            gpointer) {
     // Not failures the user should see: a load stopped or replaced by another one, or handed
-    // over to the media player.
+    // over to the media player. A refused certificate can also end the load as a cancelled
+    // operation, after or before its own signal has shown the certificate page.
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
