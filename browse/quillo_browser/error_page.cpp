@@ -6,6 +6,7 @@ namespace {
 // The redirects the view's current load has followed. WebKit's own "too many redirects" error
 // has no domain or code to tell it by, so the count does.
 constexpr char kRedirectsKey[] = "quillo-load-redirects";
+constexpr char kRefusedCertificateKey[] = "quillo-refused-certificate-uri";
 
 struct ProblemText {
     const char* headline;
@@ -95,10 +96,13 @@ void webViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 gboolean webViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
                            gpointer) {
     // Not failures the user should see: a load stopped or replaced by another one, or handed
-    // over to the media player. A refused certificate can also end the load as a cancelled
-    // operation, after or before its own signal has shown the certificate page.
+    // over to the media player; or the cancelled end of a load whose refused certificate has
+    // already shown its page (that page would otherwise be replaced).
+    const char* refused =
+        static_cast<const char*>(g_object_get_data(G_OBJECT(view), kRefusedCertificateKey));
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+        (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && refused &&
+         g_strcmp0(refused, uri) == 0) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
@@ -110,6 +114,7 @@ gboolean webViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GEr
 
 gboolean webViewLoadFailedWithTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate*,
                                         GTlsCertificateFlags errors, gpointer) {
+    g_object_set_data_full(G_OBJECT(view), kRefusedCertificateKey, g_strdup(uri), g_free);
     showErrorPage(view, uri, LoadProblem::Certificate, certificateFaults(errors));
     return TRUE;
 }
