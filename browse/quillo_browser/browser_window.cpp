@@ -3,6 +3,7 @@
 #include <string>
 
 #include "browse/quillo_browser/error_page.h"
+#include "browse/quillo_browser/load_retry.h"
 
 namespace quillo {
 namespace {
@@ -90,7 +91,9 @@ void webViewWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminatio
 void addressActivate(GtkEntry* entry, BrowserWindow* w) {
     const std::string uri = addressToLoad(gtk_entry_get_text(entry));
     if (uri.empty()) return;
-    webkit_web_view_load_uri(w->view, uri.c_str());
+    WebKitWebView* view = w->view;
+    keepLoadForRetry(view, uri, [view, uri] { webkit_web_view_load_uri(view, uri.c_str()); });
+    webkit_web_view_load_uri(view, uri.c_str());
     gtk_widget_grab_focus(GTK_WIDGET(w->view));
 }
 

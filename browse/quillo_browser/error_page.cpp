@@ -1,5 +1,7 @@
 #include "browse/quillo_browser/error_page.h"
 
+#include "browse/quillo_browser/load_retry.h"
+
 namespace quillo {
 namespace {
 
@@ -107,6 +109,8 @@ gboolean webViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GEr
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
         return FALSE;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && retryCancelledLoad(view, uri))
+        return TRUE;
     const LoadProblem problem = problemOf(view, error);
     showErrorPage(view, uri, problem, problem == LoadProblem::Other ? error->message : "");
     return TRUE;

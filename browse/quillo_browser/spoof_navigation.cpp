@@ -1,6 +1,7 @@
 #include "browse/quillo_browser/spoof_navigation.h"
 
 #include "browse/quillo_browser/error_page.h"
+#include "browse/quillo_browser/load_retry.h"
 
 namespace quillo {
 namespace {
@@ -14,9 +15,10 @@ struct SpoofNavigation {
     int redirects = 0;
 };
 
-void loadWithHeaders(WebKitWebView* view, const char* uri, SpoofNavigation& spoof) {
+void loadWithHeaders(WebKitWebView* view, const std::string& uri, SpoofNavigation& spoof) {
+    keepLoadForRetry(view, uri, [view, uri, &spoof] { loadWithHeaders(view, uri, spoof); });
     spoof.ownLoadStarting = true;
-    WebKitURIRequest* request = webkit_uri_request_new(uri);
+    WebKitURIRequest* request = webkit_uri_request_new(uri.c_str());
     // Only an HTTP request has headers.
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
         for (const HeaderLine& line : spoof.headers)
@@ -67,7 +69,7 @@ void startSpoofNavigation(WebKitWebView* view, const std::string& target,
                            [](gpointer data) { delete static_cast<SpoofNavigation*>(data); });
     g_signal_connect(view, "decide-policy", G_CALLBACK(webViewDecidePolicy), spoof);
     g_signal_connect(view, "load-changed", G_CALLBACK(webViewLoadChanged), spoof);
-    loadWithHeaders(view, target.c_str(), *spoof);
+    loadWithHeaders(view, target, *spoof);
 }
 
 }  // namespace quillo

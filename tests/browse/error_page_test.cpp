@@ -23,6 +23,7 @@ namespace {
 const char kChosen[] = "http://chosen.example/from.html";
 // WebKit follows 20 redirects in a load; so does the spoof's chain.
 constexpr size_t kRedirectLimit = 20;
+constexpr int kCertificateWindows = 4;
 
 // A loopback address where nothing listens: a port the system gave out, closed again.
 std::string refusingUrl() {
@@ -57,7 +58,7 @@ TEST_F(ErrorPage, NamesWhatHappenedAndTheHost) {
         std::string title;
         std::function<void()> alsoCheck;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {refusingUrl(), "Connection refused: 127.0.0.1", [] {}},
         {server.url("/loop"), "Too many redirects: 127.0.0.1",
          [&] {
@@ -75,14 +76,16 @@ TEST_F(ErrorPage, NamesWhatHappenedAndTheHost) {
                  EXPECT_EQ(headerValues(head, "Referer"),
                            std::vector<std::string>{server.url("/jump")});
          }},
-        // No exception for the certificate here: the TLS handshake is refused, so no request
-        // (and no Referer) ever reaches the server.
-        {untrusted.url("/page"), "Certificate not trusted: 127.0.0.1",
-         [&] {
-             EXPECT_GE(untrusted.refusedHandshakes(), 1);
-             EXPECT_TRUE(untrusted.heads().empty());
-         }},
     };
+    // No exception for the certificate here: the TLS handshake is refused, so no request (and
+    // no Referer) ever reaches the server. WebKit connects ahead of a load, and the refusal
+    // of that early connection can reach the load as a bare cancel; several windows give that
+    // race several chances to show "Page not loaded" instead.
+    for (int window = 0; window < kCertificateWindows; ++window)
+        cases.push_back({untrusted.url("/page"), "Certificate not trusted: 127.0.0.1", [&] {
+                             EXPECT_GE(untrusted.refusedHandshakes(), 1);
+                             EXPECT_TRUE(untrusted.heads().empty());
+                         }});
     std::map<std::string, size_t> shown;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
