@@ -29,9 +29,27 @@ void trustTestCertificate(WebKitWebContext* context) {
     g_object_unref(certificate);
 }
 
+// WebKitGTK starts a network process for each ephemeral context, unless a persistent website
+// data store exists: then they all share that store's process. This store is never given a
+// page to load; it is there so that a spoof's context only has to start its web process.
+void keepSharedNetworkProcess() {
+    static WebKitWebsiteDataManager* holder = [] {
+        // It still makes its (empty) files: in the session's runtime folder, gone at logout.
+        char* folder = g_build_filename(g_get_user_runtime_dir(), "quillo-browser", nullptr);
+        auto* manager = webkit_website_data_manager_new("base-data-directory", folder,
+                                                        "base-cache-directory", folder, nullptr);
+        g_free(folder);
+        // Any question about the store makes it; WebKit otherwise makes it on first use.
+        (void)webkit_website_data_manager_get_itp_enabled(manager);
+        return manager;
+    }();
+    (void)holder;
+}
+
 }  // namespace
 
 WebKitWebContext* newSpoofContext() {
+    keepSharedNetworkProcess();
     // Ephemeral: no disk cache, so every spoof really reaches the server (a cached page would
     // never carry the referrer there), and nothing of the visit is kept afterwards.
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
