@@ -3,8 +3,6 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
-#include <cstring>
-
 #include "browse/helper_channel.h"
 #include "browse/warm_socket.h"
 
@@ -12,19 +10,17 @@ namespace quillo {
 
 std::optional<pid_t> spoofInRunningHelper(const std::string& request,
                                           std::chrono::milliseconds wait) {
-    const std::optional<std::string> path = warmSocketPath(false);
-    if (!path) return std::nullopt;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path->c_str(), path->size() + 1);
+    const std::optional<WarmSocketAddress> warm = warmSocketAddress();
+    if (!warm) return std::nullopt;
 
-    // Non-blocking, the connect returns at once: refused (a stale socket), missing, or a full
-    // backlog (a helper too busy to take the spoof now) all mean a helper of our own.
+    // Non-blocking, the connect returns at once: refused (no helper holds the name) or a full
+    // backlog (a helper too busy to take the spoof now) both mean a helper of our own.
     Fd channel(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (channel.get() < 0 ||
-        ::connect(channel.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        ::connect(channel.get(), reinterpret_cast<const sockaddr*>(&warm->address), warm->length) !=
+            0)
         return std::nullopt;
-    // The folder is ours, but what listens in it must be too before it gets the request.
+    // Anyone may hold an abstract name: the request goes only to a helper of this user.
     if (!peerIsThisUser(channel.get())) return std::nullopt;
 
     const Deadline deadline = std::chrono::steady_clock::now() + wait;

@@ -1,19 +1,16 @@
 #include "browse/warm_socket.h"
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace quillo {
 namespace {
 
 constexpr char kSocketPrefix[] = "display-";
-constexpr mode_t kFolderMode = 0700;
-constexpr mode_t kGroupOrOtherBits = 0077;
+constexpr char kNameFolder[] = "/quillo/";
 
 bool isPortableNameByte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -33,27 +30,24 @@ std::string warmSocketName(const std::string& display) {
     return name;
 }
 
-bool isUserOnlyFolder(const std::string& path, bool createWhenMissing) {
-    // mkdir honours the umask, which may only take bits away: chmod sets exactly 0700 on the
-    // folder made here (and never on one that was there before).
-    if (createWhenMissing && ::mkdir(path.c_str(), kFolderMode) == 0)
-        ::chmod(path.c_str(), kFolderMode);
-    struct stat folder;
-    if (::lstat(path.c_str(), &folder) != 0) return false;
-    return S_ISDIR(folder.st_mode) && folder.st_uid == ::geteuid() &&
-           (folder.st_mode & kGroupOrOtherBits) == 0;
-}
-
-std::optional<std::string> warmSocketPath(bool createFolder) {
+std::optional<std::string> warmSocketText() {
     const std::string runtime = environment("XDG_RUNTIME_DIR");
     const std::string display = environment("DISPLAY");
     if (runtime.empty() || runtime.front() != '/' || display.empty()) return std::nullopt;
+    const std::string name = runtime + kNameFolder + warmSocketName(display);
+    // The address holds a NUL first, then the name.
+    if (name.size() + 1 > sizeof(sockaddr_un{}.sun_path)) return std::nullopt;
+    return name;
+}
 
-    const std::string folder = runtime + "/" + kWarmFolderName;
-    const std::string path = folder + "/" + warmSocketName(display);
-    if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return std::nullopt;
-    if (!isUserOnlyFolder(folder, createFolder)) return std::nullopt;
-    return path;
+std::optional<WarmSocketAddress> warmSocketAddress() {
+    const std::optional<std::string> name = warmSocketText();
+    if (!name) return std::nullopt;
+    WarmSocketAddress socket{};
+    socket.address.sun_family = AF_UNIX;
+    std::memcpy(socket.address.sun_path + 1, name->data(), name->size());
+    socket.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name->size());
+    return socket;
 }
 
 std::optional<uid_t> peerUserId(int fd) {

@@ -1,16 +1,12 @@
 #include "browse/quillo_browser/warm_server.h"
 
-#include <fcntl.h>
 #include <glib-unix.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <list>
 #include <optional>
 #include <string>
@@ -35,9 +31,6 @@ constexpr size_t kMaxConnections = 8;
 constexpr size_t kReadChunk = 64 * 1024;
 // A request must be whole within this time of its connection being taken.
 constexpr guint kRequestWaitMs = 5000;
-// How long a starting helper waits for another one to finish claiming the socket path; past
-// it, this helper serves no socket (its own windows open all the same).
-constexpr int kClaimWaitMs = 5000;
 
 }  // namespace
 
@@ -50,62 +43,13 @@ struct WarmConnection {
 };
 
 struct WarmServer {
-    std::string path;
     int listener;
-    dev_t device;  // of the socket file bound here, to know it again when leaving
-    ino_t inode;
     guint acceptSource;
     std::list<WarmConnection*> connections;
     bool beforeFirstWindow;
 };
 
 namespace {
-
-sockaddr_un socketAddress(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);  // warmSocketPath fits it
-    return address;
-}
-
-// Held while a helper claims the socket path, binds it and starts listening, and while one
-// removes its socket on leaving. Without it, two helpers starting together could both find a
-// stale socket, and the second would remove the one the first had just bound.
-class SocketPathLock {
-public:
-    explicit SocketPathLock(const std::string& socketPath)
-        : fd_(::open((socketPath + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                     0600)) {
-        for (int waited = 0; fd_.ok() && waited <= kClaimWaitMs; waited += 10) {
-            if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
-                held_ = true;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) return;
-            g_usleep(10 * 1000);
-        }
-    }
-    bool held() const { return held_; }
-
-private:
-    Fd fd_;  // closing it releases the lock
-    bool held_ = false;
-};
-
-// Whether the socket path is free for this helper: nothing is there, or a stale socket that
-// is removed here. A socket that takes connections belongs to a helper that serves it.
-bool claimSocketPath(const std::string& path) {
-    const sockaddr_un address = socketAddress(path);
-    Fd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (probe.get() < 0) return false;
-    if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-        return false;
-    if (errno == ENOENT) return true;
-    if (errno != ECONNREFUSED) return false;  // EAGAIN: a helper so busy its backlog is full
-    struct stat stale;
-    if (::lstat(path.c_str(), &stale) != 0) return errno == ENOENT;
-    return S_ISSOCK(stale.st_mode) && (::unlink(path.c_str()) == 0 || errno == ENOENT);
-}
 
 void closeConnection(WarmConnection* c, const std::string& answer) {
     if (!answer.empty()) sendAnswer(c->fd, answer);
@@ -165,20 +109,13 @@ gboolean connectionTimeout(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-// Closes the listener and removes the socket file if it still is this server's own (another
-// helper may have replaced it). Connections already taken are served on.
+// Closes the listener, which frees the name. Connections already taken are served on.
 void stopListening(WarmServer* server) {
     if (server->listener < 0) return;
     if (server->acceptSource) g_source_remove(server->acceptSource);
     server->acceptSource = 0;
     ::close(server->listener);
     server->listener = -1;
-    const SocketPathLock lock(server->path);
-    if (!lock.held()) return;
-    struct stat now;
-    if (::lstat(server->path.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) &&
-        now.st_dev == server->device && now.st_ino == server->inode)
-        ::unlink(server->path.c_str());
 }
 
 gboolean listenerReadable(gint fd, GIOCondition, gpointer data) {
@@ -208,27 +145,17 @@ gboolean listenerReadable(gint fd, GIOCondition, gpointer data) {
 }  // namespace
 
 WarmServer* startWarmServer(bool beforeFirstWindow) {
-    const std::optional<std::string> path = warmSocketPath(true);
-    if (!path) return nullptr;
-    const SocketPathLock lock(*path);
-    if (!lock.held() || !claimSocketPath(*path)) return nullptr;
-
-    const sockaddr_un address = socketAddress(*path);
+    const std::optional<WarmSocketAddress> warm = warmSocketAddress();
+    if (!warm) return nullptr;
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0) return nullptr;
-    // Another helper may have bound the path since it was claimed; then that one serves.
-    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    // A name in use (EADDRINUSE) is another helper's, or about to be: that one serves.
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&warm->address), warm->length) != 0 ||
+        ::listen(listener, kBacklog) != 0) {
         ::close(listener);
         return nullptr;
     }
-    struct stat bound;
-    if (::lstat(path->c_str(), &bound) != 0 || ::listen(listener, kBacklog) != 0) {
-        ::close(listener);
-        ::unlink(path->c_str());
-        return nullptr;
-    }
-    auto* server =
-        new WarmServer{*path, listener, bound.st_dev, bound.st_ino, 0, {}, beforeFirstWindow};
+    auto* server = new WarmServer{listener, 0, {}, beforeFirstWindow};
     server->acceptSource = g_unix_fd_add(listener, G_IO_IN, listenerReadable, server);
     return server;
 }

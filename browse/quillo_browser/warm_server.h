@@ -10,15 +10,14 @@ namespace quillo {
 // "ERROR <why>").
 struct WarmServer;
 
-// Starts serving, unless there is no safe folder for the socket, or another helper serves it
-// already: a socket there that takes connections is never taken over; one that refuses them is
-// stale, and replaced. Returns nullptr when this helper does not serve. A helper started ahead
+// Starts serving, unless there is no name for the socket (see warm_socket.h) or another helper
+// holds it already. Returns nullptr when this helper does not serve. A helper started ahead
 // of need (`beforeFirstWindow`) serves while it has no window yet; any other helper with no
 // window left is ending and refuses.
 WarmServer* startWarmServer(bool beforeFirstWindow);
 
-// Stops serving: closes the socket and the connections still open, and removes the socket file
-// if it still is this server's own (another helper may have replaced it). Safe with nullptr.
+// Stops serving: closes the socket, which frees its name, and the connections still open.
+// Safe with nullptr.
 void stopWarmServer(WarmServer* server);
 
 }  // namespace quillo

@@ -77,10 +77,11 @@ void HelperOnScreenTest::TearDown() {
     HelperTest::TearDown();
 }
 
-std::string HelperTest::warmFolder() const { return runtime_ + "/" + kWarmFolderName; }
-
-std::string HelperTest::warmSocket() const {
-    return warmFolder() + "/" + warmSocketName(display_->name());
+WarmSocketAddress HelperTest::warmSocket() const {
+    // SetUp exported the test's runtime folder and display.
+    const std::optional<WarmSocketAddress> socket = warmSocketAddress();
+    if (!socket) throw std::runtime_error("no warm socket name for the test's display");
+    return *socket;
 }
 
 pid_t HelperTest::spoof(const std::string& target, const std::string& headers) {
@@ -154,13 +155,10 @@ std::string processName(pid_t pid) {
     return name;
 }
 
-int connectUnix(const std::string& path) {
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) return -1;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+int connectUnix(const WarmSocketAddress& socket) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (fd >= 0 &&
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&socket.address), socket.length) != 0) {
         ::close(fd);
         return -1;
     }

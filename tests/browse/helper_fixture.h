@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/warm_socket.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/x_windows.h"
 #include "tests/support/xvfb_display.h"
@@ -35,10 +36,8 @@ protected:
     // Opens `target` through SpoofLauncher, as Quillo does; returns the helper's pid.
     pid_t spoof(const std::string& target, const std::string& headers);
 
-    // "<runtime>/quillo", where helpers serve their warm socket, and that socket's path for
-    // the test's display.
-    std::string warmFolder() const;
-    std::string warmSocket() const;
+    // The warm socket's address for the test's runtime folder and display.
+    WarmSocketAddress warmSocket() const;
 
     std::unique_ptr<XvfbDisplay> display_;
     std::string runtime_;
@@ -77,8 +76,8 @@ std::string spoofHeader(const std::string& referrer);
 // The command name of a process (its first 15 bytes, as the kernel keeps it); empty once gone.
 std::string processName(pid_t pid);
 
-// A connection to the Unix socket at `path`, or -1. The caller closes it.
-int connectUnix(const std::string& path);
+// A connection to the Unix socket at `socket`, or -1. The caller closes it.
+int connectUnix(const WarmSocketAddress& socket);
 // Reads until the other side closes or `wait` has passed.
 std::string readUntilClosed(int fd, std::chrono::milliseconds wait);
 

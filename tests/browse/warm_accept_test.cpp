@@ -38,13 +38,12 @@ rlim_t lowestFreeDescriptor(pid_t pid) {
 }
 
 // The errno of a non-blocking connect to `path` (0 when it connected, or is connecting).
-int connectError(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+int connectError(const WarmSocketAddress& socket) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const int result =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&socket.address), socket.length) == 0
+            ? 0
+            : errno;
     ::close(fd);
     return result;
 }
@@ -69,12 +68,7 @@ TEST_F(WarmAccept, AHelperOutOfDescriptorsStopsListeningAndTheNextSpoofStartsAno
     ASSERT_EQ(connectError(warmSocket()), 0);  // the helper's accept of this one fails
 
     // A listener left open would take connections into its backlog and never answer them.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const int error = connectError(warmSocket());
-            return error == ECONNREFUSED || error == ENOENT;
-        },
-        kHelperWait));
+    EXPECT_TRUE(waitUntil([&] { return connectError(warmSocket()) == ECONNREFUSED; }, kHelperWait));
     ::prlimit(first, RLIMIT_NOFILE, &before, nullptr);
     // It goes on showing its window: only the listening stopped.
     EXPECT_TRUE(isRunning(first));

@@ -1,6 +1,6 @@
-// Another user at either end of the warm socket. The folder keeps other users out; these tests
-// let one in anyway (a process of user nobody that keeps CAP_DAC_OVERRIDE) to see that the
-// user check on the socket itself holds on its own. They need root.
+// Another user at either end of the warm socket: any local process may reach an abstract name,
+// so the user check on the socket is what keeps others out. The other user is a process of
+// user nobody; the tests need root to start one.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -39,13 +39,6 @@ protected:
     }
 };
 
-sockaddr_un addressOf(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    return address;
-}
-
 // Reads until the end of the connection; false when it does not come in time.
 bool readToEnd(int fd, size_t& bytes) {
     for (;;) {
@@ -62,11 +55,11 @@ TEST_F(WarmPeer, AConnectionOfAnotherUserIsClosedUnheard) {
     LoopbackHttpServer server;
     const pid_t helper = spoof(server.url("/first"), spoofHeader("https://one.example/"));
 
-    const sockaddr_un address = addressOf(warmSocket());
+    const WarmSocketAddress socket = warmSocket();
     const std::string request = encodeSpoofRequest({server.url("/intruder"), "Referer: x\r\n"});
     const pid_t other = startAsOtherUser([&] {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&socket.address), socket.length) != 0)
             return kCouldNotConnect;
         (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         ::shutdown(fd, SHUT_WR);
@@ -84,16 +77,16 @@ TEST_F(WarmPeer, AConnectionOfAnotherUserIsClosedUnheard) {
     EXPECT_TRUE(headsFor(server.heads(), "/intruder").empty());
 }
 
-// Another user's process listens on the socket and would answer READY: the launcher does not
+// Another user's process holds the name first and would answer READY: the launcher does not
 // even send it the request, and starts a helper of its own.
 TEST_F(WarmPeer, AListenerOfAnotherUserIsNotTrusted) {
-    ASSERT_EQ(::mkdir(warmFolder().c_str(), 0700), 0);
-    const sockaddr_un address = addressOf(warmSocket());
+    const WarmSocketAddress socket = warmSocket();
     int listening[2];
     ASSERT_EQ(::pipe2(listening, O_CLOEXEC), 0);
     const pid_t other = startAsOtherUser([&] {
         const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&socket.address), socket.length) !=
+                0 ||
             ::listen(listener, 4) != 0)
             return kCouldNotConnect;
         (void)!::write(listening[1], "L", 1);
@@ -112,9 +105,6 @@ TEST_F(WarmPeer, AListenerOfAnotherUserIsNotTrusted) {
     ASSERT_TRUE(::poll(&p, 1, kPollMs) == 1 && ::read(listening[0], &c, 1) == 1)
         << "the other user's listener did not start";
     ::close(listening[0]);
-    struct stat owner {};
-    ASSERT_EQ(::lstat(warmSocket().c_str(), &owner), 0);
-    ASSERT_EQ(owner.st_uid, kOtherUid);
 
     LoopbackHttpServer server;
     const pid_t helper = spoof(server.url("/landing"), spoofHeader("https://chosen.example/"));

@@ -1,4 +1,4 @@
-// Where the warm socket lives, when its folder may be used, and who is at a socket's other end.
+// The warm socket's name, when there is one, and who is at a socket's other end.
 
 #include "browse/warm_socket.h"
 
@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,101 +65,26 @@ protected:
         fs::remove_all(runtime_, ignored);
     }
 
-    std::string folder() const { return runtime_ + "/quillo"; }
-
     std::string runtime_;
     std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
-mode_t modeOf(const std::string& path) {
-    struct stat s {};
-    ::lstat(path.c_str(), &s);
-    return s.st_mode & 07777;
-}
-
-TEST_F(WarmSocketPath, IsTheDisplaysSocketInAFolderMadeUserOnly) {
-    // The umask may only take bits away, even the user's own; it does not decide the mode.
-    for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}, mode_t{0777}}) {
-        const mode_t previous = ::umask(mask);
-        const std::optional<std::string> path = warmSocketPath(true);
-        ::umask(previous);
-        ASSERT_TRUE(path) << "umask " << std::oct << mask;
-        EXPECT_EQ(*path, folder() + "/display-_7");
-        struct stat made {};
-        ASSERT_EQ(::lstat(folder().c_str(), &made), 0);
-        EXPECT_TRUE(S_ISDIR(made.st_mode));
-        EXPECT_EQ(made.st_mode & 07777, 0700u) << "umask " << std::oct << mask;
-        EXPECT_EQ(made.st_uid, ::geteuid());
-        ASSERT_EQ(::rmdir(folder().c_str()), 0);
-    }
-}
-
-TEST_F(WarmSocketPath, IsNothingWithoutItsFolderUnlessAskedToMakeIt) {
-    EXPECT_FALSE(warmSocketPath(false));
-    EXPECT_FALSE(fs::exists(folder()));
-}
-
-TEST_F(WarmSocketPath, RefusesAFolderOthersCouldReach) {
-    struct FolderCase {
-        const char* name;
-        std::function<void(const std::string&)> make;
-        bool usable;
-    };
-    const auto folderWithMode = [](mode_t mode) {
-        return [mode](const std::string& path) {
-            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-            ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        };
-    };
-    const std::string elsewhere = runtime_ + "/elsewhere";
-    std::vector<FolderCase> cases = {
-        {"user only", folderWithMode(0700), true},
-        {"user read and search only", folderWithMode(0500), true},
-        {"group may read", folderWithMode(0740), false},
-        {"group may search", folderWithMode(0710), false},
-        {"group may write", folderWithMode(0720), false},
-        {"others may search", folderWithMode(0701), false},
-        {"others may read", folderWithMode(0704), false},
-        {"everyone", folderWithMode(0777), false},
-        {"sticky, group and others", folderWithMode(01777), false},
-        {"a symbolic link to a user-only folder",
-         [&](const std::string& path) {
-             ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
-             ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
-         },
-         false},
-        {"a dangling symbolic link",
-         [&](const std::string& path) { ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0); },
-         false},
-        {"a file", [](const std::string& path) { std::ofstream(path) << "x"; }, false},
-    };
-    if (test::canActAsOtherUser()) {
-        cases.push_back({"owned by another user",
-                         [&](const std::string& path) {
-                             folderWithMode(0700)(path);
-                             ASSERT_EQ(::chown(path.c_str(), test::kOtherUid, test::kOtherGid), 0);
-                         },
-                         false});
-    }
-    for (const FolderCase& c : cases) {
-        c.make(folder());
-        const mode_t before = modeOf(folder());
-        const bool elsewhereBefore = fs::exists(elsewhere);
-        for (bool create : {false, true}) {
-            EXPECT_EQ(isUserOnlyFolder(folder(), create), c.usable) << c.name;
-            EXPECT_EQ(warmSocketPath(create).has_value(), c.usable) << c.name;
-        }
-        EXPECT_EQ(modeOf(folder()), before) << c.name << ": a folder found is never changed";
-        EXPECT_EQ(fs::exists(elsewhere), elsewhereBefore)
-            << c.name << ": nothing made through a link";
-        std::error_code ignored;
-        fs::remove_all(folder(), ignored);
-        fs::remove_all(elsewhere, ignored);
-    }
+TEST_F(WarmSocketPath, IsAnAbstractNameOfTheSessionAndDisplayAndMakesNoFile) {
+    const std::string name = runtime_ + "/quillo/display-_7";
+    EXPECT_EQ(warmSocketText(), std::optional<std::string>(name));
+    const std::optional<WarmSocketAddress> socket = warmSocketAddress();
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(socket->address.sun_family, AF_UNIX);
+    EXPECT_EQ(socket->address.sun_path[0], '\0');  // the abstract namespace
+    EXPECT_EQ(std::string(socket->address.sun_path + 1, name.size()), name);
+    EXPECT_EQ(socket->length, offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    EXPECT_TRUE(fs::is_empty(runtime_));
 }
 
 TEST_F(WarmSocketPath, IsNothingWithoutAnAbsoluteRuntimeFolderOrADisplay) {
-    const std::string tooLong = runtime_ + "/" + std::string(120, 'r');
+    // With the NUL first, a name of 107 bytes still fits the 108 of an address.
+    const std::string longest = runtime_ + std::string(107 - runtime_.size() - 18, 'r');
+    const std::string tooLong = longest + "r";
     const struct {
         const char* runtime;  // nullptr: unset
         const char* display;
@@ -167,15 +93,16 @@ TEST_F(WarmSocketPath, IsNothingWithoutAnAbsoluteRuntimeFolderOrADisplay) {
         {"relative/run", ":7"}, {runtime_.c_str(), nullptr},
         {runtime_.c_str(), ""}, {tooLong.c_str(), ":7"},  // no socket address holds it
     };
-    ASSERT_EQ(::mkdir(tooLong.c_str(), 0700), 0);
     for (const auto& c : cases) {
         c.runtime ? ::setenv("XDG_RUNTIME_DIR", c.runtime, 1) : ::unsetenv("XDG_RUNTIME_DIR");
         c.display ? ::setenv("DISPLAY", c.display, 1) : ::unsetenv("DISPLAY");
-        EXPECT_FALSE(warmSocketPath(true))
+        EXPECT_FALSE(warmSocketAddress())
             << (c.runtime ? c.runtime : "(unset)") << " " << (c.display ? c.display : "(unset)");
     }
-    EXPECT_FALSE(fs::exists(folder()));
-    EXPECT_FALSE(fs::exists(tooLong + "/quillo"));
+    ::setenv("XDG_RUNTIME_DIR", longest.c_str(), 1);
+    ::setenv("DISPLAY", ":7", 1);
+    ASSERT_TRUE(warmSocketText());
+    EXPECT_EQ(warmSocketText()->size(), 107u);
 }
 
 TEST(PeerUserId, IsThisUserAcrossASocketPair) {

@@ -17,17 +17,13 @@ constexpr size_t kMaxConnections = 32;
 
 }  // namespace
 
-SilentUnixServer::SilentUnixServer(const std::string& path) {
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long");
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+SilentUnixServer::SilentUnixServer(const sockaddr_un& address, socklen_t length) {
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0 ||
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
         ::listen(listener_, 16) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
         if (listener_ >= 0) ::close(listener_);
-        throw std::runtime_error("cannot listen on " + path);
+        throw std::runtime_error("cannot listen on the Unix socket");
     }
     thread_ = std::thread([this] { serve(); });
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -10,11 +13,12 @@ namespace quillo::test {
 
 // A Unix socket server that takes every connection and reads what comes in, but never answers
 // and never closes a connection: a browser helper that hangs. It runs on a thread of the test
-// process and stops when the object goes (the socket file stays).
+// process and stops when the object goes.
 class SilentUnixServer {
 public:
-    // Binds and listens at `path`; raises std::runtime_error when it cannot.
-    explicit SilentUnixServer(const std::string& path);
+    // Binds and listens at the address (`length` bytes of it, so an abstract name fits too);
+    // raises std::runtime_error when it cannot.
+    SilentUnixServer(const sockaddr_un& address, socklen_t length);
     ~SilentUnixServer();
     SilentUnixServer(const SilentUnixServer&) = delete;
     SilentUnixServer& operator=(const SilentUnixServer&) = delete;
