@@ -6,18 +6,37 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 namespace quillo {
 namespace {
 
 constexpr size_t kMaxAnswerBytes = 64 * 1024;
 
-std::chrono::milliseconds timeLeft(Deadline deadline) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                 std::chrono::steady_clock::now());
+int millisecondsLeft(Deadline deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+// Waits until `fd` is ready for `events`; false once the deadline has passed.
+bool waitFor(int fd, short events, Deadline deadline) {
+    const int left = millisecondsLeft(deadline);
+    if (left == 0) return false;
+    pollfd p{fd, events, 0};
+    ::poll(&p, 1, left);  // whatever it says, the caller tries again
+    return true;
+}
+
+// The first whole line that answers: "READY <n>" or "ERROR <text>".
+std::optional<std::string> answerLine(const std::string& bytes) {
+    size_t start = 0;
+    for (size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = bytes.substr(start, end - start);
+        if (line.rfind("READY ", 0) == 0 || line.rfind("ERROR ", 0) == 0) return line;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -26,58 +45,55 @@ bool writeAll(int fd, const std::string& bytes, Deadline deadline) {
     while (done < bytes.size()) {
         ssize_t n =
             ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == ENOTSOCK) n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && wouldBlock(errno)) {
-            const auto left = timeLeft(deadline);
-            if (left.count() <= 0) return false;
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, static_cast<int>(left.count()));
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd, POLLOUT, deadline)) return false;
             continue;
         }
-        if (n <= 0) return false;  // the helper went away; its answer (or silence) says why
+        if (n <= 0) return false;  // the other side went away
         done += static_cast<size_t>(n);
     }
     return true;
 }
 
-Answer awaitAnswer(int fd, Deadline deadline, std::chrono::milliseconds wait) {
-    Answer answer;
-    std::string pending;
-    for (;;) {
-        size_t end;
-        while ((end = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line.rfind("READY ", 0) == 0) {
-                answer.pid = static_cast<pid_t>(std::atol(line.c_str() + 6));
-                answer.ready = true;
-                return answer;
-            } else if (line.rfind("ERROR ", 0) == 0) {
-                answer.error = line.substr(6);
-                return answer;
-            }
-        }
-        const auto left = timeLeft(deadline);
-        if (left.count() <= 0) {
-            answer.error = "the browser helper did not answer within " +
-                           (wait.count() < 1000 ? std::to_string(wait.count()) + " ms"
-                                                : std::to_string(wait.count() / 1000) + " seconds");
-            answer.timedOut = true;
-            return answer;
-        }
-        pollfd p{fd, POLLIN, 0};
-        int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) continue;
-        char buffer[512];
+ReadEnd readUntil(int fd, Deadline deadline, size_t limit, std::string& bytes,
+                  const std::function<bool(const std::string&)>& enough) {
+    char buffer[16 * 1024];
+    while (!enough(bytes)) {
+        if (!waitFor(fd, POLLIN, deadline)) return ReadEnd::TimedOut;
         ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || wouldBlock(errno))) continue;
-        if (n <= 0) {
-            answer.error = "the browser helper stopped before opening its window";
-            return answer;
-        }
-        if (pending.size() < kMaxAnswerBytes) pending.append(buffer, static_cast<size_t>(n));
+        if (n < 0 && errno == ENOTSOCK) n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n < 0) return ReadEnd::Failed;
+        if (n == 0) return ReadEnd::Closed;
+        bytes.append(buffer, static_cast<size_t>(n));
+        if (bytes.size() > limit) return ReadEnd::TooLong;
     }
+    return ReadEnd::Enough;
+}
+
+Answer awaitAnswer(int fd, Deadline deadline, std::chrono::milliseconds wait) {
+    std::string received;
+    const ReadEnd end =
+        readUntil(fd, deadline, kMaxAnswerBytes, received,
+                  [](const std::string& bytes) { return answerLine(bytes).has_value(); });
+    Answer answer;
+    if (const std::optional<std::string> line = answerLine(received)) {
+        answer.ready = line->rfind("READY ", 0) == 0;
+        if (answer.ready)
+            answer.pid = static_cast<pid_t>(std::atol(line->c_str() + 6));
+        else
+            answer.error = line->substr(6);
+    } else if (end == ReadEnd::TimedOut) {
+        answer.error = "the browser helper did not answer within " +
+                       (wait.count() < 1000 ? std::to_string(wait.count()) + " ms"
+                                            : std::to_string(wait.count() / 1000) + " seconds");
+        answer.timedOut = true;
+    } else {
+        answer.error = "the browser helper stopped before opening its window";
+    }
+    return answer;
 }
 
 }  // namespace quillo
