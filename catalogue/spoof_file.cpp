@@ -308,6 +308,11 @@ bool spoofFileChangedSince(const std::string& path, const SpoofFileIdentity& kno
     if (!known.hashKnown) return !sameFile(identityOf(st), known);
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     std::string bytes;
+    try {
+        bytes.reserve(static_cast<size_t>(st.st_size));  // one allocation, no copies
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
     if (!fd.ok() || !readAll(fd.get(), bytes)) return true;
     return hashOf(bytes) != known.contentHash;
 }
