@@ -17,7 +17,10 @@ guint prepareSource = 0;
 
 WebKitWebView* newSpoofView() {
     WebKitWebContext* context = newSpoofContext();
-    auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+    WebKitSettings* settings = newSpoofSettings();
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+    g_object_unref(settings);
     g_object_unref(context);
     g_object_ref_sink(view);
     return view;

@@ -15,6 +15,10 @@ constexpr gboolean kSandboxed = TRUE;
 constexpr char kTestCertificateVariable[] = "QUILLO_TEST_LOOPBACK_CERTIFICATE";
 constexpr char kTestCertificateHost[] = "127.0.0.1";
 
+// Where the kernel lists GPU devices; a render node is one a program may draw with.
+constexpr char kRenderNodeFolder[] = "/dev/dri";
+constexpr char kRenderNodePrefix[] = "renderD";
+
 void trustTestCertificate(WebKitWebContext* context) {
     const char* file = std::getenv(kTestCertificateVariable);
     if (!file || !*file) return;
@@ -46,7 +50,26 @@ void keepSharedNetworkProcess() {
     (void)holder;
 }
 
+bool hasGpuRenderNode() {
+    GDir* devices = g_dir_open(kRenderNodeFolder, 0, nullptr);
+    if (!devices) return false;
+    bool found = false;
+    while (const char* name = g_dir_read_name(devices))
+        found = found || g_str_has_prefix(name, kRenderNodePrefix);
+    g_dir_close(devices);
+    return found;
+}
+
 }  // namespace
+
+WebKitSettings* newSpoofSettings() {
+    WebKitSettings* settings = webkit_settings_new();
+    static const bool gpu = hasGpuRenderNode();
+    if (!gpu)
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    return settings;
+}
 
 WebKitWebContext* newSpoofContext() {
     keepSharedNetworkProcess();

@@ -7,7 +7,14 @@ namespace quillo {
 // A web context of its own for one spoof: its window and the windows its pages open share it,
 // and nothing else does, so no cookie, storage or cache of one spoof reaches the next one
 // opened in the same helper. The caller owns the returned reference; each web view made with
-// it holds one of its own, so the context (and its network process) goes with its last view.
+// it holds one of its own, so the context goes with its last view. All the contexts share one
+// network process (each with its own session in it).
 WebKitWebContext* newSpoofContext();
+
+// The settings of a spoof's view. On a machine with no GPU render node (/dev/dri/renderD*),
+// WebKit would draw pages through Mesa's software GL and copy them out: there, pages are drawn
+// without GL, which is faster and lets a web process start in about half the time. The caller
+// owns the returned reference.
+WebKitSettings* newSpoofSettings();
 
 }  // namespace quillo
