@@ -6,7 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-source bench/xvfb.sh
 # Chromium is the peer of the spoof figures only; Quillo itself never needs it.
 quillo_install_packages "${quillo_packages[@]}" chromium
 
@@ -14,7 +13,7 @@ runs=${1:-7}
 only=${2:-}
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-release -j "$(nproc)" --target \
-    quillo quillo-browser ui_bench spoof_bench minimal_window window_wait >/dev/null
+    quillo quillo-browser ui_bench spoof_bench >/dev/null
 bin=build-release/bin
 
 median() { sort -g | awk '{v[NR]=$1} END {if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
@@ -34,20 +33,8 @@ for n in 1000 10000 100000; do read -r load_ms[$n] load_kib[$n] < <(ui_figure lo
 read -r save_ms save_kib < <(ui_figure save 100000)
 read -r addmany_ms addmany_kib < <(ui_figure addmany 10000)
 
-# Start-up: process start to the main window mapped on an X display, empty catalogue, against
-# a plain Qt Widgets program that shows the same controls in the same fonts (and, beside it,
-# a bare window, which loads no font at all).
-display_file=$(mktemp)
-quillo_start_xvfb "$display_file"
-trap 'kill $xvfb 2>/dev/null || true; rm -f "$display_file"' EXIT
-startup_dir=$(mktemp -d)
-: >"$startup_dir/spoofs.txt"
-startup() { (cd "$startup_dir" && for _ in $(seq "$runs"); do "$OLDPWD/$bin/window_wait" "$@" 2>/dev/null; done) | median; }
-quillo_start=$(startup "$PWD/$bin/quillo")
-minimal_start=$(startup "$PWD/$bin/minimal_window")
-controls_start=$(startup "$PWD/$bin/minimal_window" controls)
-rm -rf "$startup_dir"
-kill $xvfb 2>/dev/null || true
+# Start-up: bench/startup.sh measures it, Quillo and its two plain-Qt peers in turns.
+read -r quillo_start controls_start minimal_start < <(bench/startup.sh "$runs" --medians)
 fi
 
 # Spoofs: "Spoof" pressed to the request arriving at a loopback server (spoof_bench starts its

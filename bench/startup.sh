@@ -2,13 +2,14 @@
 # The start-up rows of bench/run.sh on their own: process start to the main window mapped on
 # an Xvfb display (empty catalogue), median of RUNS fresh processes each, for Quillo and its
 # two plain-Qt peers, measured in turns so that a busy moment falls on all three alike.
-#   bench/startup.sh [RUNS]
+#   bench/startup.sh [RUNS] [--medians]   (--medians: one line, "<quillo> <controls> <bare>" ms)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 source bench/xvfb.sh
 quillo_install_packages "${quillo_test_packages[@]}"
 runs=${1:-15}
+only_medians=${2:-}
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-release -j "$(nproc)" --target quillo quillo-browser minimal_window \
     window_wait >/dev/null
@@ -32,6 +33,10 @@ done
 q=$(median <quillo.ms)
 c=$(median <controls.ms)
 b=$(median <bare.ms)
+if [ "$only_medians" = --medians ]; then
+    echo "$q $c $b"
+    exit 0
+fi
 echo "start-up to window shown, median of $runs, load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-34s %8.1f ms  %.2f x same controls (goal <= 1.05 x)\n' quillo "$q" "$(awk -v a="$q" -v b="$c" 'BEGIN {print a / b}')"
 printf '%-34s %8.1f ms\n' "peer: same controls, plain Qt" "$c"

@@ -13,8 +13,8 @@ WebKitWebContext* newSpoofContext();
 
 // The settings of a spoof's view. On a machine with no GPU render node (/dev/dri/renderD*),
 // WebKit would draw pages through Mesa's software GL and copy them out: there, pages are drawn
-// without GL, which is faster and lets a web process start in about half the time. The caller
-// owns the returned reference.
+// without GL, which spares the processor that emulation and starts a web process sooner. The
+// caller owns the returned reference.
 WebKitSettings* newSpoofSettings();
 
 }  // namespace quillo
