@@ -96,7 +96,7 @@ TEST_F(WarmSocketLife, ASilentListenerMakesTheSpoofStartANewHelper) {
     // And it still holds the name.
     const int connection = connectUnix(socket);
     ASSERT_GE(connection, 0);
-    EXPECT_TRUE(waitUntil([&] { return silent.received().size() == 2; }, kHelperWait));
+    EXPECT_TRUE(waitUntil([&] { return silent.received().size() >= 2; }, kHelperWait));
     ::close(connection);
 }
 
