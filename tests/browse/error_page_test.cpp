@@ -23,7 +23,7 @@ namespace {
 const char kChosen[] = "http://chosen.example/from.html";
 // WebKit follows 20 redirects in a load; so does the spoof's chain.
 constexpr size_t kRedirectLimit = 20;
-constexpr int kCertificateWindows = 4;
+constexpr int kCertificateWindows = 8;
 
 // A loopback address where nothing listens: a port the system gave out, closed again.
 std::string refusingUrl() {
