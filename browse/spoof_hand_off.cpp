@@ -32,13 +32,6 @@ void SpoofHandOff::start(std::function<pid_t()> launch, Done done) {
     launches_.push_back({std::move(thread), std::move(ended)});
 }
 
-size_t SpoofHandOff::underWay() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    size_t count = 0;
-    for (const Launch& launch : launches_) count += *launch.ended ? 0 : 1;
-    return count;
-}
-
 void SpoofHandOff::joinEnded() {
     std::list<Launch> ended;
     {

@@ -28,9 +28,6 @@ public:
     // `launch` returns the helper's pid or raises; `done` hears the outcome either way.
     void start(std::function<pid_t()> launch, Done done);
 
-    // Launches started and not yet ended.
-    size_t underWay() const;
-
 private:
     struct Launch {
         std::thread thread;
@@ -38,7 +35,7 @@ private:
     };
     void joinEnded();
 
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::list<Launch> launches_;
 };
 

@@ -158,11 +158,8 @@ void TForm1::spoofOutcome(qint64 pid, const std::string& error) {
 void TForm1::prestartHelper() {
     if (prestarting_) return;
     prestarting_ = true;
-    auto started = std::make_shared<std::promise<void>>();
-    prestarted_ = started->get_future().share();
     spoofs_.start([helper = browserHelper_] { return quillo::SpoofLauncher(helper).prestart(); },
-                  [this, started](pid_t, const std::string&) {
-                      started->set_value();
+                  [this](pid_t, const std::string&) {
                       std::lock_guard<std::mutex> lock(outcomeMutex_);
                       if (!windowGone_)
                           QMetaObject::invokeMethod(
