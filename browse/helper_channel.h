@@ -6,8 +6,6 @@
 #include <functional>
 #include <string>
 
-#include "catalogue/unique_fd.h"
-
 namespace quillo {
 
 // Both sides of a conversation with a browser helper (see helper_protocol.h): the request goes

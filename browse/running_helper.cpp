@@ -5,6 +5,7 @@
 
 #include "browse/helper_channel.h"
 #include "browse/warm_socket.h"
+#include "catalogue/unique_fd.h"
 
 namespace quillo {
 

@@ -15,6 +15,7 @@
 #include "browse/helper_protocol.h"
 #include "browse/running_helper.h"
 #include "catalogue/list_error.h"
+#include "catalogue/unique_fd.h"
 
 namespace quillo {
 namespace {

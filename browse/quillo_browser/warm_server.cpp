@@ -17,7 +17,6 @@
 #include "browse/quillo_browser/launch_channel.h"
 #include "browse/quillo_browser/spoof_window.h"
 #include "browse/warm_socket.h"
-#include "catalogue/unique_fd.h"
 
 namespace quillo {
 namespace {
