@@ -92,8 +92,9 @@ void addressActivate(GtkEntry* entry, BrowserWindow* w) {
     const std::string uri = addressToLoad(gtk_entry_get_text(entry));
     if (uri.empty()) return;
     WebKitWebView* view = w->view;
-    keepLoadForRetry(view, uri, [view, uri] { webkit_web_view_load_uri(view, uri.c_str()); });
-    webkit_web_view_load_uri(view, uri.c_str());
+    const auto load = [view, uri] { webkit_web_view_load_uri(view, uri.c_str()); };
+    keepLoadForRetry(view, uri, load);
+    load();
     gtk_widget_grab_focus(GTK_WIDGET(w->view));
 }
 
