@@ -14,6 +14,7 @@
 #include "browse/helper_channel.h"
 #include "browse/helper_protocol.h"
 #include "browse/running_helper.h"
+#include "browse/warm_socket.h"
 #include "catalogue/list_error.h"
 #include "catalogue/unique_fd.h"
 
@@ -82,7 +83,11 @@ pid_t SpoofLauncher::navigate(const std::string& target, const std::string& head
     return launch(encodeSpoofRequest({target, headers}));
 }
 
-pid_t SpoofLauncher::prestart() { return launch(std::string(kWarmUpRequest)); }
+pid_t SpoofLauncher::prestart() {
+    if (!warmSocketAddress())
+        throw helperError("no session runtime folder or display to keep a browser helper ready for");
+    return launch(std::string(kWarmUpRequest));
+}
 
 pid_t SpoofLauncher::launch(const std::string& request) {
     if (std::optional<pid_t> running = spoofInRunningHelper(request, runningHelperWait_))

@@ -27,7 +27,8 @@ public:
 
     // Makes sure a helper runs for this user and display, ready for the next spoof, without
     // opening a window: asks the running helper, or starts one with the warm-up request.
-    // Returns that helper's pid; raises as navigate() does.
+    // Returns that helper's pid; raises as navigate() does, and also when a helper could take
+    // no later spoof (no XDG_RUNTIME_DIR or DISPLAY to name its socket by): none is started then.
     pid_t prestart();
 
 private:

@@ -28,6 +28,7 @@
 #include "browse/quillo_browser/spare_view.h"
 #include "browse/quillo_browser/spoof_window.h"
 #include "browse/quillo_browser/warm_server.h"
+#include "browse/warm_socket.h"
 
 namespace {
 
@@ -98,6 +99,11 @@ int main(int argc, char* argv[]) {
         return kExitBadRequest;
     }
 
+    // Started ahead of need, a helper that has no name to serve under could take no spoof.
+    if (warmUp && !quillo::warmSocketAddress()) {
+        quillo::sendAnswer(channel, "ERROR No session runtime folder or display to serve on");
+        return kExitNotNeeded;
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
         quillo::sendAnswer(channel, "ERROR Cannot open the display");
         return kExitNoDisplay;

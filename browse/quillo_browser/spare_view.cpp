@@ -1,5 +1,8 @@
 #include "browse/quillo_browser/spare_view.h"
 
+#include <algorithm>
+#include <deque>
+
 #include "browse/quillo_browser/web_context.h"
 
 namespace quillo {
@@ -9,11 +12,18 @@ namespace {
 // network process. Unlike loading a page (about:blank) it leaves no entry in the history the
 // spoof's window starts with, so Back never leads to a blank page and history.length stays 1.
 constexpr char kStartScript[] = "0";
-// The spare is prepared after what the main loop has to do for the windows on screen.
+// Two: with one, the second of spoofs pressed 300 ms apart waits for a web process to start
+// (median of five such spoofs about 3 to 5 times that of two spares, for about 30 MB more).
+constexpr size_t kSpares = 2;
+// Spares are prepared after what the main loop has to do for the windows on screen, and one
+// at a time: each is started once the one before has its web process, so that they do not
+// share the processor with each other or with a spoof's window.
 constexpr int kSparePriority = G_PRIORITY_LOW;
 
-WebKitWebView* spare = nullptr;
+std::deque<WebKitWebView*> spares;  // the oldest, readiest first
+WebKitWebView* starting = nullptr;  // the spare whose web process has not answered yet
 guint prepareSource = 0;
+bool dropped = false;
 
 WebKitWebView* newSpoofView() {
     WebKitWebContext* context = newSpoofContext();
@@ -26,36 +36,74 @@ WebKitWebView* newSpoofView() {
     return view;
 }
 
+void finishStarting(WebKitWebView* view) {
+    if (starting != view) return;
+    starting = nullptr;
+    prepareSpareView();
+}
+
+// The script's answer, or its failure: either way that web process is no longer starting.
+void startScriptDone(GObject* view, GAsyncResult*, gpointer) { finishStarting(WEBKIT_WEB_VIEW(view)); }
+
+void destroyView(WebKitWebView* view) {
+    gtk_widget_destroy(GTK_WIDGET(view));
+    g_object_unref(view);
+}
+
+// A spare whose web process has gone is no longer ready: it is dropped and replaced. WebKit
+// still uses the view after this signal, so it is let go once the main loop is back.
+void spareProcessGone(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+    const auto kept = std::find(spares.begin(), spares.end(), view);
+    if (kept == spares.end()) return;
+    spares.erase(kept);
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(spareProcessGone), nullptr);
+    g_idle_add_once([](gpointer data) { destroyView(static_cast<WebKitWebView*>(data)); }, view);
+    if (starting == view) starting = nullptr;
+    prepareSpareView();
+}
+
 gboolean prepareSpare(gpointer) {
     prepareSource = 0;
-    spare = newSpoofView();
-    webkit_web_view_evaluate_javascript(spare, kStartScript, -1, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr);
+    WebKitWebView* view = newSpoofView();
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(spareProcessGone), nullptr);
+    spares.push_back(view);
+    starting = view;
+    webkit_web_view_evaluate_javascript(view, kStartScript, -1, nullptr, nullptr, nullptr,
+                                        startScriptDone, nullptr);
     return G_SOURCE_REMOVE;
 }
 
 }  // namespace
 
 WebKitWebView* takeSpareView() {
-    WebKitWebView* view = spare ? spare : newSpoofView();
-    spare = nullptr;
+    if (spares.empty()) {
+        prepareSpareView();
+        return newSpoofView();
+    }
+    WebKitWebView* view = spares.front();
+    spares.pop_front();
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(spareProcessGone), nullptr);
+    // A spoof that takes the spare still starting leaves room to start the next one now.
+    if (starting == view) starting = nullptr;
     prepareSpareView();
     return view;
 }
 
 void prepareSpareView() {
-    if (!spare && !prepareSource)
+    if (!dropped && spares.size() < kSpares && !starting && !prepareSource)
         prepareSource = g_idle_add_full(kSparePriority, prepareSpare, nullptr, nullptr);
 }
 
 void dropSpareView() {
+    dropped = true;
     if (prepareSource) g_source_remove(prepareSource);
     prepareSource = 0;
-    if (spare) {
-        gtk_widget_destroy(GTK_WIDGET(spare));
-        g_object_unref(spare);
+    starting = nullptr;
+    for (WebKitWebView* view : spares) {
+        g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(spareProcessGone), nullptr);
+        destroyView(view);
     }
-    spare = nullptr;
+    spares.clear();
 }
 
 }  // namespace quillo

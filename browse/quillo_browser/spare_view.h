@@ -4,20 +4,21 @@
 
 namespace quillo {
 
-// A web view kept ready, unseen, for the next spoof: its own web context (see web_context.h),
-// its web process and network process already started, so a spoof that comes in to a running
-// helper is not held up while WebKit starts them. It is in no window, so it neither shows nor
-// keeps the helper running.
+// Web views kept ready, unseen, for the next spoofs (two, so that spoofs pressed back to back
+// find one too): each with its own web context (see web_context.h), its web process and the
+// network process already started, so a spoof that comes in to a running helper is not held up
+// while WebKit starts them. They are in no window, so they neither show nor keep the helper
+// running.
 
-// The ready view if there is one, else a new one; the caller owns the returned reference and
-// puts the view in a window. Either way the next spare is prepared once the main loop is idle.
+// The readiest spare if there is one, else a new view; the caller owns the returned reference
+// and puts the view in a window. Either way spares are topped up once the main loop is idle.
 WebKitWebView* takeSpareView();
 
-// Readies a spare, if there is none, once the main loop is idle (a helper started ahead of
-// need, before its first spoof).
+// Readies the missing spares, one after another, once the main loop is idle (a helper started
+// ahead of need, before its first spoof).
 void prepareSpareView();
 
-// Drops the spare and stops preparing one, as the helper ends.
+// Drops the spares and stops preparing them, as the helper ends.
 void dropSpareView();
 
 }  // namespace quillo

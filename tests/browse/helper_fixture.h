@@ -62,6 +62,9 @@ std::string onlyHeadFor(const LoopbackHttpServer& server, const std::string& tar
 
 // The helper's web processes (each in its sandbox, below the helper).
 std::vector<pid_t> webProcessesOf(pid_t helper);
+// The started web views a running helper keeps ready for the next spoofs, each with a web
+// process of its own.
+constexpr size_t kSpareViews = 2;
 
 // What the helper did with a request given to it directly on its launch socket.
 struct DirectRun {

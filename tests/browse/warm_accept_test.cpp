@@ -51,11 +51,11 @@ int connectError(const WarmSocketAddress& socket) {
 TEST_F(WarmAccept, AHelperOutOfDescriptorsStopsListeningAndTheNextSpoofStartsAnother) {
     LoopbackHttpServer server;
     const pid_t first = spoof("data:text/html,<title>shown</title>", spoofHeader("http://r/"));
-    // The helper is left idle first: its page shown, its spare's web process started.
+    // The helper is left idle first: its page shown, its spares' web processes started.
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto windows = x_->windowsOf(first);
-            return webProcessesOf(first).size() == 2 && windows.size() == 1 &&
+            return webProcessesOf(first).size() == 1 + kSpareViews && windows.size() == 1 &&
                    windows[0].title == "shown";
         },
         kHelperWait));

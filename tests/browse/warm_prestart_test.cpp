@@ -7,7 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "browse/helper_protocol.h"
 #include "browse/spoof_launcher.h"
+#include "catalogue/list_error.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
@@ -26,14 +28,28 @@ TEST_F(WarmPrestart, ShowsNoWindowAndTakesTheNextSpoofWithASpareReady) {
     LoopbackHttpServer server;
     const pid_t helper = prestart();
     helpers_.push_back(helper);
-    // The spare's web process is started before any spoof.
-    ASSERT_TRUE(waitUntil([&] { return webProcessesOf(helper).size() == 1; }, kHelperWait));
+    // The spares' web processes are started before any spoof.
+    ASSERT_TRUE(
+        waitUntil([&] { return webProcessesOf(helper).size() == kSpareViews; }, kHelperWait));
     EXPECT_TRUE(x_->windowsOf(helper).empty());
     EXPECT_EQ(prestart(), helper);  // asked again, the running one answers
 
     EXPECT_EQ(spoof(server.url("/after"), spoofHeader("http://r.example/p?q")), helper);
     EXPECT_EQ(requestTarget(onlyHeadFor(server, "/after")), "/after");
     ASSERT_TRUE(waitUntil([&] { return x_->windowsOf(helper).size() == 1; }, kHelperWait));
+}
+
+// Without a session runtime folder there is no name to serve later spoofs under: no helper is
+// started ahead of need, and one asked directly says why and ends.
+TEST_F(WarmPrestart, IsNotStartedWhereItCouldServeNoSpoof) {
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_THROW(prestart(), QuilloError);
+    const DirectRun direct = runHelperWithRequest(std::string(kWarmUpRequest));
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    for (pid_t pid : descendantsOf(::getpid())) EXPECT_NE(processName(pid), "quillo-browser");
+    EXPECT_EQ(direct.answer, "ERROR No session runtime folder or display to serve on\n");
+    EXPECT_EQ(direct.exitStatus, 3);
 }
 
 TEST_F(WarmPrestart, EndsByItselfAfterItsIdleTimeWithoutAWindow) {
