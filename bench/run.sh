@@ -47,7 +47,7 @@ warm_ms=$(spoof_figure quillo-warm spoof-warm)
 chosen_ms=$(spoof_figure quillo-chosen spoof-chosen)
 burst_ms=$(spoof_figure quillo-burst spoof-burst)
 stall_ms=$(spoof_figure quillo-stall spoof-stall)
-# A helper started ahead of need, idle with its spare: its PSS with its web processes, and
+# A helper started ahead of need, idle with its spares: its PSS with its web processes, and
 # how long it stays once its last window is closed.
 idle_out=$("$bin/spoof_bench" helper-idle "$runs" 2>/dev/null)
 idle_mb=$(awk '$1 == "helper-pss" {print $2}' <<<"$idle_out" | median)
@@ -77,7 +77,7 @@ row "spoof, 1.5 s after the choice" "$chosen_ms" "" "$(ratio "$chosen_ms" "$chro
 row "5 spoofs 300 ms apart, median" "$burst_ms" "" "$(ratio "$burst_ms" "$chromium_ms") x cold Chromium" "<= 0.25 x"
 row "longest window stall, cold spoof" "$stall_ms" "" "" "<= 50 ms"
 row "  (peer: cold Chromium)" "$chromium_ms" "" "" ""
-printf '%-34s %12s %16s %-26s %s\n' "idle helper with spare (PSS)" "" "$idle_mb MB" "" "<= 150 MB"
+printf '%-34s %12s %16s %-26s %s\n' "idle helper with spares (PSS)" "" "$idle_mb MB" "" "<= 150 MB"
 printf '%-34s %9.1f s  %16s %-26s %s\n' "  gone after last window closed" "$idle_gone_s" "" "" "<= 60 s"
 [ "$only" = spoof ] && exit 0
 echo "(empty program's peak memory: $(awk -v k="$empty_kib" 'BEGIN {printf "%.1f MB", k / 1024}'))"
