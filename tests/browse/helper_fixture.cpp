@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,12 @@ void HelperOnScreenTest::SetUp() {
 void HelperOnScreenTest::TearDown() {
     x_.reset();
     HelperTest::TearDown();
+}
+
+pid_t HelperTest::prestart() {
+    const pid_t pid = SpoofLauncher(kBrowserPath, kHelperWait).prestart();
+    if (std::find(helpers_.begin(), helpers_.end(), pid) == helpers_.end()) helpers_.push_back(pid);
+    return pid;
 }
 
 WarmSocketAddress HelperTest::warmSocket() const {

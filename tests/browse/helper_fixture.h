@@ -36,6 +36,10 @@ protected:
     // Opens `target` through SpoofLauncher, as Quillo does; returns the helper's pid.
     pid_t spoof(const std::string& target, const std::string& headers);
 
+    // Starts a helper ahead of need through SpoofLauncher, as choosing an entry does (or finds
+    // the running one); returns its pid, which is ended with the test.
+    pid_t prestart();
+
     // The warm socket's address for the test's runtime folder and display.
     WarmSocketAddress warmSocket() const;
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "browse/helper_protocol.h"
-#include "browse/spoof_launcher.h"
 #include "catalogue/list_error.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
@@ -22,12 +21,9 @@ namespace {
 
 using WarmPrestart = HelperOnScreenTest;
 
-pid_t prestart() { return SpoofLauncher(kBrowserPath, kHelperWait).prestart(); }
-
 TEST_F(WarmPrestart, ShowsNoWindowAndTakesTheNextSpoofWithASpareReady) {
     LoopbackHttpServer server;
     const pid_t helper = prestart();
-    helpers_.push_back(helper);
     // The spares' web processes are started before any spoof.
     ASSERT_TRUE(
         waitUntil([&] { return webProcessesOf(helper).size() == kSpareViews; }, kHelperWait));
@@ -56,7 +52,6 @@ TEST_F(WarmPrestart, EndsByItselfAfterItsIdleTimeWithoutAWindow) {
     ::setenv("QUILLO_HELPER_IDLE_SECONDS", "1", 1);
     const pid_t helper = prestart();
     ::unsetenv("QUILLO_HELPER_IDLE_SECONDS");
-    helpers_.push_back(helper);
     EXPECT_TRUE(waitUntil([&] { return !isRunning(helper); }, kHelperWait));
     // The next spoof then starts a helper of its own.
     LoopbackHttpServer server;
@@ -69,7 +64,6 @@ TEST_F(WarmPrestart, AHelperThatHasHadAWindowIsNotEndedByTheIdleTime) {
     ::setenv("QUILLO_HELPER_IDLE_SECONDS", "15", 1);
     const pid_t helper = prestart();
     ::unsetenv("QUILLO_HELPER_IDLE_SECONDS");
-    helpers_.push_back(helper);
     LoopbackHttpServer server;
     EXPECT_EQ(spoof(server.url("/kept"), spoofHeader("http://r.example/")), helper);
     onlyHeadFor(server, "/kept");
