@@ -23,7 +23,6 @@ constexpr int kSparePriority = G_PRIORITY_LOW;
 std::deque<WebKitWebView*> spares;  // the oldest, readiest first
 WebKitWebView* starting = nullptr;  // the spare whose web process has not answered yet
 guint prepareSource = 0;
-bool dropped = false;
 
 WebKitWebView* newSpoofView() {
     WebKitWebContext* context = newSpoofContext();
@@ -36,14 +35,22 @@ WebKitWebView* newSpoofView() {
     return view;
 }
 
-void finishStarting(WebKitWebView* view) {
-    if (starting != view) return;
+// The script's answer, or its failure: either way that web process is no longer starting.
+void startScriptDone(GObject* view, GAsyncResult*, gpointer) {
+    if (starting != WEBKIT_WEB_VIEW(view)) return;
     starting = nullptr;
     prepareSpareView();
 }
 
-// The script's answer, or its failure: either way that web process is no longer starting.
-void startScriptDone(GObject* view, GAsyncResult*, gpointer) { finishStarting(WEBKIT_WEB_VIEW(view)); }
+void spareProcessGone(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer);
+
+// Takes a view out of the spares: it is no longer watched, nor waited for as starting.
+void leaveSpares(std::deque<WebKitWebView*>::iterator spare) {
+    WebKitWebView* view = *spare;
+    spares.erase(spare);
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(spareProcessGone), nullptr);
+    if (starting == view) starting = nullptr;
+}
 
 void destroyView(WebKitWebView* view) {
     gtk_widget_destroy(GTK_WIDGET(view));
@@ -55,10 +62,8 @@ void destroyView(WebKitWebView* view) {
 void spareProcessGone(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
     const auto kept = std::find(spares.begin(), spares.end(), view);
     if (kept == spares.end()) return;
-    spares.erase(kept);
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(spareProcessGone), nullptr);
+    leaveSpares(kept);
     g_idle_add_once([](gpointer data) { destroyView(static_cast<WebKitWebView*>(data)); }, view);
-    if (starting == view) starting = nullptr;
     prepareSpareView();
 }
 
@@ -81,29 +86,25 @@ WebKitWebView* takeSpareView() {
         return newSpoofView();
     }
     WebKitWebView* view = spares.front();
-    spares.pop_front();
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(spareProcessGone), nullptr);
     // A spoof that takes the spare still starting leaves room to start the next one now.
-    if (starting == view) starting = nullptr;
+    leaveSpares(spares.begin());
     prepareSpareView();
     return view;
 }
 
 void prepareSpareView() {
-    if (!dropped && spares.size() < kSpares && !starting && !prepareSource)
+    if (spares.size() < kSpares && !starting && !prepareSource)
         prepareSource = g_idle_add_full(kSparePriority, prepareSpare, nullptr, nullptr);
 }
 
 void dropSpareView() {
-    dropped = true;
     if (prepareSource) g_source_remove(prepareSource);
     prepareSource = 0;
-    starting = nullptr;
-    for (WebKitWebView* view : spares) {
-        g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(spareProcessGone), nullptr);
+    while (!spares.empty()) {
+        WebKitWebView* view = spares.front();
+        leaveSpares(spares.begin());
         destroyView(view);
     }
-    spares.clear();
 }
 
 }  // namespace quillo
