@@ -7,18 +7,23 @@ cd "$(dirname "$0")"
 source scripts/packages.sh
 quillo_install_packages "${quillo_test_packages[@]}"
 
-# The core, the fuzz corpus and the widget tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (the browser tests run only in the main pass below).
+# The core, the fuzz corpus, the widget tests and the browser tests again under AddressSanitizer
+# and UndefinedBehaviorSanitizer: Quillo's launcher and the helper's own code are built with
+# them (the web processes are WebKit's, and stay as they are).
 if [ -z "${QUILLO_NO_SANITIZERS:-}" ]; then
     sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
     cmake --build build-asan -j "$(nproc)" --target catalogue_tests urltext_tests ui_tests \
-        spoof_file_fuzz url_rules_fuzz referer_header_fuzz add_many_lines_fuzz
+        spoof_file_fuzz url_rules_fuzz referer_header_fuzz add_many_lines_fuzz \
+        browse_unit_tests browse_helper_tests
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L core
     # Qt and fontconfig keep caches until exit, which LeakSanitizer would report.
     ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" \
         -L ui -E 'SpoofButton|unprivileged'
+    # GTK, WebKit and fontconfig keep caches until exit, which LeakSanitizer would report.
+    ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" \
+        --timeout 300 -L browse
 fi
 
 quillo_build on

@@ -19,10 +19,16 @@
 #include <string>
 #include <thread>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+
+#include "browse/helper_bus.h"
 #include "browse/helper_location.h"
 #include "browse/spoof_launcher.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/session_bus.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/x_windows.h"
 #include "tests/support/xvfb_display.h"
@@ -33,6 +39,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// The private session bus of the run, which the helpers' names are on; never ended mid-run.
+pid_t busPid = -1;
 constexpr auto kArrivalWait = std::chrono::seconds(60);
 constexpr auto kPauseBetweenSpoofs = std::chrono::seconds(2);
 
@@ -76,9 +84,9 @@ int quilloSpoofs(bool warm, int runs, pid_t keep) {
         if (!spoofOnce(server, entry++, ms)) return 1;
         std::printf("%s %.1f\n", warm ? "spoof-warm" : "spoof-cold", ms);
         std::fflush(stdout);
-        if (!warm) quillo::test::endChildrenExcept({keep});
+        if (!warm) quillo::test::endChildrenExcept({keep, busPid});
     }
-    quillo::test::endChildrenExcept({keep});
+    quillo::test::endChildrenExcept({keep, busPid});
     destroyWindows();
     return 0;
 }
@@ -113,7 +121,7 @@ int chosenSpoofs(int runs, pid_t keep) {
         std::printf("spoof-chosen %.1f\n", ms);
         std::fflush(stdout);
         destroyWindows();
-        quillo::test::endChildrenExcept({keep});
+        quillo::test::endChildrenExcept({keep, busPid});
     }
     return 0;
 }
@@ -153,7 +161,7 @@ int burstSpoofs(int runs, pid_t keep) {
         for (double one : ms) std::printf("spoof-burst %.1f\n", one);
         std::fflush(stdout);
         destroyWindows();
-        quillo::test::endChildrenExcept({keep});
+        quillo::test::endChildrenExcept({keep, busPid});
     }
     return 0;
 }
@@ -186,7 +194,7 @@ int stallDuringColdSpoof(int runs, pid_t keep) {
         std::printf("spoof-stall %lld\n", static_cast<long long>(longest));
         std::fflush(stdout);
         destroyWindows();
-        quillo::test::endChildrenExcept({keep});
+        quillo::test::endChildrenExcept({keep, busPid});
     }
     return 0;
 }
@@ -216,15 +224,31 @@ double pssMegabytes(pid_t helper) {
 // A helper started ahead of need, left idle with its spare ready: its memory; then one spoof
 // opens a window in it, the window is closed as a user closes it, and the time until the
 // helper is gone is noted.
+pid_t nameOwner() {
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(
+        QString::fromStdString(quillo::helperBusName(*quillo::helperDisplay())));
+    return pid.isValid() ? static_cast<pid_t>(pid.value()) : -1;
+}
+
 int idleHelper(int runs, pid_t keep, const std::string& display) {
     quillo::test::LoopbackHttpServer server;
     quillo::test::XSession x(display);
     for (int run = 0; run < runs; ++run) {
-        const pid_t helper = quillo::SpoofLauncher(quillo::browserHelperPath()).prestart();
-        std::this_thread::sleep_for(std::chrono::seconds(5));  // settled, spare ready
+        quillo::SpoofLauncher launcher(quillo::browserHelperPath());
+        launcher.prestart();
+        pid_t helper = -1;
+        if (!quillo::test::waitUntil(
+                [&] {
+                    QCoreApplication::processEvents();
+                    return (helper = nameOwner()) > 0;
+                },
+                kArrivalWait))
+            return 1;
+        std::this_thread::sleep_for(std::chrono::seconds(5));  // settled, spares ready
         std::printf("helper-pss %.1f\n", pssMegabytes(helper));
-        quillo::SpoofLauncher(quillo::browserHelperPath())
-            .navigate(server.url("/idle"), "Referer: http://r.example/\r\n");
+        launcher.open(server.url("/idle"), "Referer: http://r.example/\r\n",
+                      [](qint64, const QString&) {});
+        launcher.finishUnderWay();
         if (!quillo::test::waitUntil([&] { return x.windowsOf(helper).size() == 1; }, kArrivalWait))
             return 1;
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -235,7 +259,7 @@ int idleHelper(int runs, pid_t keep, const std::string& display) {
             return 1;
         std::printf("helper-gone %.1f\n", millisecondsSince(closed) / 1000);
         std::fflush(stdout);
-        quillo::test::endChildrenExcept({keep});
+        quillo::test::endChildrenExcept({keep, busPid});
     }
     return 0;
 }
@@ -260,7 +284,7 @@ int chromiumSpoofs(int runs, pid_t keep) {
         const bool arrived = server.waitForRequests(before + 1, kArrivalWait);
         const double ms = millisecondsSince(start);
         ::kill(-child, SIGTERM);
-        quillo::test::endChildrenExcept({keep});
+        quillo::test::endChildrenExcept({keep, busPid});
         if (!arrived) return 1;
         std::printf("chromium-cold %.1f\n", ms);
         std::fflush(stdout);
@@ -284,6 +308,10 @@ int main(int argc, char** argv) {
     quillo::test::adoptOrphans();
     quillo::test::XvfbDisplay display;
     display.exportToEnvironment();
+    // A session bus of its own: the warm figures meet only the helpers this run started.
+    quillo::test::SessionBus bus;
+    bus.exportToEnvironment();
+    busPid = bus.pid();
     // Quillo's own windows need no screen here; the browser windows go to Xvfb.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -1,42 +1,69 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <QObject>
+#include <QString>
 #include <chrono>
+#include <functional>
 #include <string>
+
+class QDBusConnection;
+class QDBusMessage;
 
 namespace quillo {
 
-// Opens one spoof in a new browser window. When a helper of this user already runs on this
-// display, the spoof is handed to it (see running_helper.h) and opens there, which is much
-// faster than starting WebKit again. Otherwise it starts the helper program, detached in a
-// session of its own so that its windows outlive Quillo, hands it the target and the header
-// block, and waits (bounded) until the helper says the window exists and the request is under
-// way. It does not wait for the page to load. One launcher serves one spoof.
-class SpoofLauncher {
+class HelperStart;
+
+// Opens spoofs in the browser helper (see helper_bus.h) from Quillo's own event loop: every
+// step is an asynchronous D-Bus call or a watched descriptor, with no thread, so "Spoof"
+// returns at once and the window keeps answering. Several spoofs may be under way at once.
+//
+// On the session bus a spoof is one OpenSpoof call to the helper that owns the name for this
+// display. When nobody owns it, the helper is started (one start for every spoof waiting on
+// it), and the call is made once the helper says it is ready. Without a session bus, each spoof
+// starts a helper of its own and calls it over a private connection.
+class SpoofLauncher final : public QObject {
+    Q_OBJECT
 public:
-    // `answerWait` bounds a helper started here; `runningHelperWait` bounds the try with a
-    // helper that runs already, after which a helper is started all the same.
+    // Told once for each spoof, on the event loop: the helper's process id, or the message the
+    // user sees.
+    using Done = std::function<void(qint64 pid, const QString& error)>;
+
+    // `wait` bounds each step: a helper's start, and each call.
     explicit SpoofLauncher(std::string helperPath,
-                           std::chrono::milliseconds answerWait = std::chrono::seconds(20),
-                           std::chrono::milliseconds runningHelperWait = std::chrono::seconds(5));
+                           std::chrono::milliseconds wait = std::chrono::seconds(20),
+                           QObject* parent = nullptr);
+    ~SpoofLauncher() override;
 
-    // Returns the helper's process id. Raises QuilloError with a clear message when the
-    // helper is missing, cannot be started, or cannot open its window; nothing opens then.
-    pid_t navigate(const std::string& target, const std::string& headers);
+    // Opens `target` in a new window, its navigation carrying `headers` (whole header lines).
+    void open(const std::string& target, const std::string& headers, Done done);
 
-    // Makes sure a helper runs for this user and display, ready for the next spoof, without
-    // opening a window: asks the running helper, or starts one with the warm-up request.
-    // Returns that helper's pid; raises as navigate() does, and also when a helper could take
-    // no later spoof (no XDG_RUNTIME_DIR or DISPLAY to name its socket by): none is started then.
-    pid_t prestart();
+    // Starts a helper ahead of need when none owns the name, so that the next spoof finds one
+    // ready. Needs the session bus; a failure is not told (the spoof itself reports it).
+    void prestart();
+
+    // Spoofs whose outcome has not been told yet.
+    int underWay() const { return underWay_; }
+
+    // Runs the event loop until every spoof under way has been told its outcome; each of their
+    // steps is bounded by `wait`.
+    void finishUnderWay();
+
+signals:
+    void noneUnderWay();
 
 private:
-    pid_t launch(const std::string& request);
+    void callOnBus(const QByteArray& target, const QByteArray& headers, Done done,
+                   bool mayStart);
+    void callHelper(const QDBusConnection& connection, const QDBusMessage& call,
+                    std::function<void(qint64 pid, const QString& error, bool absent)> answered);
+    void whenHelperStarted(std::function<void(const QString& error)> then);
+    void openOverPeer(const QByteArray& target, const QByteArray& headers, Done done);
+    void tell(const Done& done, qint64 pid, const QString& error);
 
     std::string helperPath_;
-    std::chrono::milliseconds answerWait_;
-    std::chrono::milliseconds runningHelperWait_;
+    std::chrono::milliseconds wait_;
+    int underWay_ = 0;
+    HelperStart* starting_ = nullptr;  // the helper being started on the bus, if any
 };
 
 }  // namespace quillo

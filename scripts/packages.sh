@@ -25,6 +25,8 @@ quillo_test_packages=(
     file man-db              # ... and checks the icons' sizes and the manual page
     weston                   # tests/wayland: both programs under a headless compositor
     libgnutls28-dev          # the browser tests' loopback HTTPS server
+    dbus-daemon              # the browser tests' private session bus
+    libglib2.0-bin           # gdbus: a call to the helper from another user's process
 )
 
 # The name the other scripts used before the two lists were split.

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include <QTimer>
 
 #include "ui/Unit1.h"
@@ -5,7 +7,16 @@
 #include "ui/quillo_application.h"
 #include "ui/windows.h"
 
+// Descriptors 0 to 2 that Quillo was started without are opened on /dev/null, so that no file,
+// socket or pipe Quillo opens later takes their numbers and meets what is meant for them.
+static void openStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+            return;
+}
+
 int main(int argc, char** argv) {
+    openStandardDescriptors();
     if (std::optional<int> status = quillo::ui::answerInformationOptions(argc, argv))
         return *status;
     quillo::ui::QuilloApplication application(argc, argv);

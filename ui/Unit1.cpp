@@ -11,7 +11,6 @@
 
 #include "browse/helper_location.h"
 #include "browse/referer_header.h"
-#include "browse/spoof_launcher.h"
 #include "browse/spoof_target.h"
 #include "catalogue/list_error.h"
 #include "ui/AddMany.h"
@@ -36,19 +35,19 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       catalogue_((ComboBox1 = new quillo::ui::DropDown(this))->descriptions(), StrTarget.Strings,
                  StrRef.Strings, [this] { return ComboBox1->currentIndex(); }),
-      browserHelper_(quillo::browserHelperPath()) {
+      launcher_(new quillo::SpoofLauncher(quillo::browserHelperPath(),
+                                          std::chrono::seconds(20), this)) {
     buildControls();
     connectHandlers();
 }
 
-TForm1::~TForm1() {
-    // Outcomes already posted are shown (or written out, the window being closed); those still
-    // to come are written out by their launch's thread.
-    {
-        std::lock_guard<std::mutex> lock(outcomeMutex_);
-        windowGone_ = true;
-    }
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+// The outcomes still to come are waited for (each is bounded); the window being gone, an
+// error among them is written out.
+TForm1::~TForm1() { launcher_->finishUnderWay(); }
+
+void TForm1::setBrowserHelper(std::string path) {
+    delete launcher_;
+    launcher_ = new quillo::SpoofLauncher(std::move(path), std::chrono::seconds(20), this);
 }
 
 void TForm1::buildControls() {
@@ -120,34 +119,22 @@ void TForm1::FormActivate(QObject*) { LoadSpoofs(); }
 
 void TForm1::FormClose(QObject*) { SaveSpoofs(); }
 
-// The entry is read and the header built at the press; the launch is handed off, and its
-// outcome comes back later through spoofOutcome (an error as the same message box).
+// The entry is read and the header built at the press; the launch goes on from the event loop,
+// and its outcome comes back later through spoofOutcome (an error as the same message box).
 void TForm1::Button1Click(QObject*) {
     if (ComboBox1->currentIndex() < 0) return;
     const std::string target = quillo::prepareSpoofTarget(catalogue_.selectedTarget());
     const std::string referrer = catalogue_.selectedReferrer();
     const std::string header = quillo::buildRefererHeader(StripQuery(referrer));
-    ++spoofsUnderWay_;
-    spoofs_.start([helper = browserHelper_, target,
-                   header] { return quillo::SpoofLauncher(helper).navigate(target, header); },
-                  [this](pid_t pid, const std::string& error) {
-                      std::lock_guard<std::mutex> lock(outcomeMutex_);
-                      if (windowGone_) {
-                          if (!error.empty()) std::fprintf(stderr, "quillo: %s\n", error.c_str());
-                          return;
-                      }
-                      QMetaObject::invokeMethod(
-                          this, [this, pid, error] { spoofOutcome(pid, error); },
-                          Qt::QueuedConnection);
-                  });
+    launcher_->open(target, header,
+                    [this](qint64 pid, const QString& error) { spoofOutcome(pid, error); });
 }
 
-void TForm1::spoofOutcome(qint64 pid, const std::string& error) {
-    --spoofsUnderWay_;
-    if (!error.empty() && isVisible())
-        quillo::ui::showException(quillo::QuilloError(error));
-    else if (!error.empty())
-        std::fprintf(stderr, "quillo: %s\n", error.c_str());
+void TForm1::spoofOutcome(qint64 pid, const QString& error) {
+    if (!error.isEmpty() && isVisible())
+        quillo::ui::showException(quillo::QuilloError(error.toStdString()));
+    else if (!error.isEmpty())
+        std::fprintf(stderr, "quillo: %s\n", error.toLocal8Bit().constData());
     else
         emit browserStarted(pid);
     emit spoofEnded();
@@ -155,17 +142,7 @@ void TForm1::spoofOutcome(qint64 pid, const std::string& error) {
 
 // A user who chooses an entry is likely to spoof it: the helper is started now, so that the
 // press finds it ready. A failure here is not shown; the spoof itself reports it.
-void TForm1::prestartHelper() {
-    if (prestarting_) return;
-    prestarting_ = true;
-    spoofs_.start([helper = browserHelper_] { return quillo::SpoofLauncher(helper).prestart(); },
-                  [this](pid_t, const std::string&) {
-                      std::lock_guard<std::mutex> lock(outcomeMutex_);
-                      if (!windowGone_)
-                          QMetaObject::invokeMethod(
-                              this, [this] { prestarting_ = false; }, Qt::QueuedConnection);
-                  });
-}
+void TForm1::prestartHelper() { launcher_->prestart(); }
 
 void TForm1::Button2Click(QObject*) {
     EditMode = false;

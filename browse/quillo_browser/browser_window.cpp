@@ -82,10 +82,16 @@ void webViewReadyToShow(WebKitWebView*, BrowserWindow* w) { showBrowserWindow(w)
 
 void webViewClose(WebKitWebView*, BrowserWindow* w) { gtk_widget_destroy(w->window); }
 
+// The page's process has gone (it crashed, ran out of memory, or was ended): the window says so
+// instead of going blank. Nothing is written out, since the address may hold what its query
+// holds.
 void webViewWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                  BrowserWindow*) {
-    g_warning("The web process of %s ended (%s)", webkit_web_view_get_uri(view),
-              reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or ended");
+    showErrorPage(view, webkit_web_view_get_uri(view), LoadProblem::WebProcessEnded,
+                  reason == WEBKIT_WEB_PROCESS_CRASHED ? "It crashed."
+                  : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                      ? "It used more memory than it may."
+                      : "It was ended.");
 }
 
 void addressActivate(GtkEntry* entry, BrowserWindow* w) {
@@ -136,7 +142,7 @@ void windowDestroy(GtkWidget*, BrowserWindow* w) {
     g_signal_handlers_disconnect_by_data(w->view, w);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(w->view), w);
     delete w;
-    if (--openWindows == 0) gtk_main_quit();
+    --openWindows;
 }
 
 }  // namespace
@@ -145,6 +151,9 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     auto* w = new BrowserWindow{};
     w->view = view;
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // The application (the helper) runs while it has a window.
+    if (GApplication* application = g_application_get_default())
+        gtk_window_set_application(GTK_WINDOW(w->window), GTK_APPLICATION(application));
     gtk_window_set_default_size(GTK_WINDOW(w->window), kWindowWidth, kWindowHeight);
     gtk_window_set_title(GTK_WINDOW(w->window), kUntitled);
 

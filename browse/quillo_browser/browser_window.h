@@ -6,7 +6,7 @@
 namespace quillo {
 
 // One browser window: the page, and above it back, forward, reload/stop and the address
-// (which shows the load progress). The helper ends when its last window closes.
+// (which shows the load progress). Each window holds the helper's application while it is open.
 struct BrowserWindow {
     GtkWidget* window;
     GtkWidget* back;
@@ -22,7 +22,7 @@ struct BrowserWindow {
 BrowserWindow* newBrowserWindow(WebKitWebView* view);
 void showBrowserWindow(BrowserWindow* window);
 
-// The windows that exist now. Once it is back to 0 the helper is ending.
+// The windows that exist now.
 int openBrowserWindows();
 
 }  // namespace quillo

@@ -10,7 +10,15 @@ namespace quillo {
 constexpr int kEngineRedirectLimit = 20;
 
 // The failures a user meets most, each with a page of its own.
-enum class LoadProblem { NameNotResolved, ConnectionRefused, Certificate, TooManyRedirects, Other };
+enum class LoadProblem {
+    NameNotResolved,
+    ConnectionRefused,
+    Certificate,
+    TooManyRedirects,
+    RedirectNotFollowed,
+    WebProcessEnded,
+    Other
+};
 
 // Shows, in the view's own page, what went wrong in plain words and the address that failed.
 // Its title (and so the window's) is "<what happened>: <host>". `detail` adds the reason when

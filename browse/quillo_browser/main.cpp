@@ -1,13 +1,18 @@
-// quillo-browser: opens a web page in a new window, its request carrying the headers Quillo
-// chose (the Referer). Quillo starts it as `quillo-browser --launch-fd=N`: the request comes in
-// on socket N, and one line goes back there, "READY <pid>" once the window is open and the
-// request under way, or "ERROR <why>". Once that window is open, it also takes later spoofs of
-// the same user on the same display through its warm socket (see warm_server.h), each in a new
-// window of its own. The program ends when its last window closes.
+// quillo-browser: opens web pages in windows of its own, every request of a spoof's navigation
+// carrying the headers Quillo chose (the Referer). It is a GtkApplication that owns the
+// helper's name for its display on the session bus and serves OpenSpoof there (see
+// browse/helper_bus.h), so every later spoof of the user on that display opens here, warm.
 //
-// Started with the warm-up request instead, it opens no window: it readies a spare view and
-// serves later spoofs, and ends by itself when it has had no window for an idle time
-// (QUILLO_HELPER_IDLE_SECONDS, 60 unless set).
+//   quillo-browser [--status-fd=N] [--peer=ADDRESS]
+//
+// Quillo starts it with --status-fd: one line goes back there, "READY" once a spoof can be
+// opened (this helper owns the name, or another helper does and this one leaves), or
+// "ERROR <why>". Without a session bus Quillo adds --peer: the helper then serves OpenSpoof on
+// that private connection alone, for one spoof, and owns no name.
+//
+// A helper that owns its name keeps spare views ready and ends after an idle time without a
+// window (QUILLO_HELPER_IDLE_SECONDS, 60 unless set): after its last window, or after a start
+// ahead of need that no spoof used. A helper for one spoof ends with its last window.
 
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -15,30 +20,53 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
-#include "browse/helper_protocol.h"
-#include "browse/quillo_browser/browser_window.h"
-#include "browse/quillo_browser/launch_channel.h"
-#include "browse/quillo_browser/spare_view.h"
-#include "browse/quillo_browser/spoof_window.h"
-#include "browse/quillo_browser/warm_server.h"
-#include "browse/warm_socket.h"
+#include "browse/helper_bus.h"
+#include "browse/quillo_browser/spare_views.h"
+#include "browse/quillo_browser/spoof_service.h"
 
 namespace {
 
-constexpr char kLaunchFdOption[] = "--launch-fd=";
-constexpr auto kRequestWait = std::chrono::seconds(20);
-constexpr int kExitNoDisplay = 1;
-constexpr int kExitBadRequest = 2;
-constexpr int kExitNotNeeded = 3;
+constexpr char kStatusFdOption[] = "--status-fd=";
+constexpr char kPeerOption[] = "--peer=";
+constexpr char kPeerApplicationId[] = "org.quillo.Browser.Peer";
+constexpr int kExitCannotServe = 1;
+constexpr int kExitUsage = 2;
 constexpr guint kDefaultIdleSeconds = 60;
 constexpr char kIdleSetting[] = "QUILLO_HELPER_IDLE_SECONDS";
+// A helper for one spoof that has not been asked for it by then ends.
+constexpr guint kPeerCallWaitSeconds = 20;
+
+struct Options {
+    int statusFd = -1;
+    std::optional<std::string> peer;
+};
+
+std::optional<Options> parseOptions(int argc, char* argv[]) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strncmp(argument, kStatusFdOption, std::strlen(kStatusFdOption)) == 0) {
+            const char* digits = argument + std::strlen(kStatusFdOption);
+            char* end = nullptr;
+            const long fd = std::strtol(digits, &end, 10);
+            if (end == digits || *end != '\0' || fd < 0 || fd > 65535 ||
+                ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0)
+                return std::nullopt;
+            options.statusFd = static_cast<int>(fd);
+        } else if (std::strncmp(argument, kPeerOption, std::strlen(kPeerOption)) == 0) {
+            options.peer = argument + std::strlen(kPeerOption);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
 
 guint idleSeconds() {
     const char* setting = std::getenv(kIdleSetting);
@@ -49,86 +77,171 @@ guint idleSeconds() {
                : kDefaultIdleSeconds;
 }
 
-// The N of --launch-fd=N, or -1.
-int launchFd(int argc, char* argv[]) {
-    if (argc != 2 || std::strncmp(argv[1], kLaunchFdOption, std::strlen(kLaunchFdOption)) != 0)
-        return -1;
-    const char* digits = argv[1] + std::strlen(kLaunchFdOption);
-    char* end = nullptr;
-    long fd = std::strtol(digits, &end, 10);
-    if (end == digits || *end != '\0' || fd < 0 || fd > 65535) return -1;
-    return static_cast<int>(fd);
+// The status line for Quillo, written once; the descriptor is closed then, so that nothing
+// this helper starts inherits it.
+int statusFd = -1;
+void reportStatus(const std::string& line) {
+    if (statusFd < 0) return;
+    const std::string text = line + '\n';
+    // A pipe takes a line this short whole; a Quillo that has gone away is no error.
+    if (::write(statusFd, text.data(), text.size()) < 0) {
+    }
+    ::close(statusFd);
+    statusFd = -1;
 }
 
-// Stops taking spoofs at once, so that none is answered READY by a helper about to end.
-gboolean terminationSignal(gpointer data) {
-    auto** server = static_cast<quillo::WarmServer**>(data);
-    quillo::stopWarmServer(*server);
-    *server = nullptr;
-    gtk_main_quit();
+// The application: GtkApplication, with the spoof service exported beside GApplication's own
+// objects before the name is asked for, so that the name never exists without the method.
+struct HelperApp {
+    GtkApplication parent;
+    guint service;
+    bool exportOnBus;
+};
+struct HelperAppClass {
+    GtkApplicationClass parent;
+};
+G_DEFINE_TYPE(HelperApp, helper_app, GTK_TYPE_APPLICATION)
+
+gboolean helperAppDbusRegister(GApplication* app, GDBusConnection* connection,
+                               const gchar* path, GError** error) {
+    auto* self = reinterpret_cast<HelperApp*>(app);
+    if (!G_APPLICATION_CLASS(helper_app_parent_class)
+             ->dbus_register(app, connection, path, error))
+        return FALSE;
+    if (!self->exportOnBus) return TRUE;
+    self->service = quillo::exportSpoofService(connection, nullptr, nullptr, error);
+    return self->service != 0;
+}
+
+void helperAppDbusUnregister(GApplication* app, GDBusConnection* connection, const gchar* path) {
+    auto* self = reinterpret_cast<HelperApp*>(app);
+    if (self->service) g_dbus_connection_unregister_object(connection, self->service);
+    self->service = 0;
+    G_APPLICATION_CLASS(helper_app_parent_class)->dbus_unregister(app, connection, path);
+}
+
+void helper_app_init(HelperApp*) {}
+
+void helper_app_class_init(HelperAppClass* type) {
+    G_APPLICATION_CLASS(type)->dbus_register = helperAppDbusRegister;
+    G_APPLICATION_CLASS(type)->dbus_unregister = helperAppDbusUnregister;
+}
+
+gboolean terminationSignal(gpointer app) {
+    g_application_quit(G_APPLICATION(app));
     return G_SOURCE_REMOVE;
 }
 
-// A helper started ahead of need that still has no window after its idle time is not needed.
-// Once a window has opened, the helper ends with its last window instead.
-gboolean idleTimeOver(gpointer data) {
-    if (quillo::openBrowserWindows() == 0) return terminationSignal(data);
-    return G_SOURCE_REMOVE;
+// The owner of the name: spares kept ready, and the idle time counted from now (a window
+// holds the application while it is open).
+void ownerActivate(GApplication* app, gpointer) {
+    quillo::fillSpareViews();
+    g_application_hold(app);
+    g_application_release(app);
+    reportStatus("READY");
+}
+
+int serveOnSessionBus(GApplication* app) {
+    g_application_set_inactivity_timeout(app, idleSeconds() * 1000);
+    GError* error = nullptr;
+    if (!g_application_register(app, nullptr, &error)) {
+        reportStatus(std::string("ERROR Cannot serve on the session bus (") + error->message + ")");
+        g_error_free(error);
+        return kExitCannotServe;
+    }
+    // Another helper owns the name: it takes the spoofs. Activating it counts as a use there,
+    // so its idle time starts again.
+    if (g_application_get_is_remote(app)) {
+        reportStatus("READY");
+        return g_application_run(app, 0, nullptr);
+    }
+    g_signal_connect(app, "activate", G_CALLBACK(ownerActivate), nullptr);
+    return g_application_run(app, 0, nullptr);
+}
+
+// For one spoof, over Quillo's private connection: held until the spoof's window opens (then
+// the window holds it), Quillo closes the connection, or Quillo has not asked in time.
+struct PeerRun {
+    GApplication* app;
+    GDBusConnection* connection;
+    bool held = true;
+};
+
+void releasePeerHold(gpointer data) {
+    auto* run = static_cast<PeerRun*>(data);
+    if (!run->held) return;
+    run->held = false;
+    g_application_release(run->app);
+}
+
+void peerActivate(GApplication*, gpointer data) {
+    g_dbus_connection_start_message_processing(static_cast<PeerRun*>(data)->connection);
+    reportStatus("READY");
+}
+
+int serveOnPeerConnection(GApplication* app, const std::string& address) {
+    GError* error = nullptr;
+    // Calls wait until the service is exported and the application started.
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING),
+        nullptr, nullptr, &error);
+    PeerRun run{app, connection};
+    if (connection) quillo::exportSpoofService(connection, releasePeerHold, &run, &error);
+    if (error) {
+        reportStatus(std::string("ERROR Cannot reach Quillo (") + error->message + ")");
+        g_error_free(error);
+        if (connection) g_object_unref(connection);
+        return kExitCannotServe;
+    }
+    g_signal_connect_swapped(connection, "closed", G_CALLBACK(releasePeerHold), &run);
+    g_timeout_add_seconds(
+        kPeerCallWaitSeconds,
+        [](gpointer data) {
+            releasePeerHold(data);
+            return G_SOURCE_REMOVE;
+        },
+        &run);
+    g_signal_connect(app, "activate", G_CALLBACK(peerActivate), &run);
+    g_application_hold(app);
+    const int status = g_application_run(app, 0, nullptr);
+    g_signal_handlers_disconnect_by_data(connection, &run);
+    g_object_unref(connection);
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    const int channel = launchFd(argc, argv);
-    if (channel < 0 || ::fcntl(channel, F_SETFD, FD_CLOEXEC) != 0) {
-        std::fprintf(stderr, "usage: quillo-browser --launch-fd=N (started by Quillo)\n");
-        return kExitBadRequest;
+    const std::optional<Options> options = parseOptions(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "usage: quillo-browser [--status-fd=N] [--peer=ADDRESS]\n");
+        return kExitUsage;
+    }
+    statusFd = options->statusFd;
+
+    // A runtime folder of another user's, or open to others, is not used at all: WebKit's
+    // sandbox and the shared network process then fall back as without one.
+    if (!quillo::usableRuntimeFolder()) g_unsetenv("XDG_RUNTIME_DIR");
+    const std::optional<quillo::HelperDisplay> display = quillo::helperDisplay();
+    if (!display || !gtk_init_check(nullptr, nullptr)) {
+        reportStatus("ERROR Cannot open the display");
+        return kExitCannotServe;
     }
 
-    const quillo::ReceivedRequest received =
-        quillo::receiveRequest(channel, quillo::kMaxRequestBytes, kRequestWait);
-    std::string problem = received.problem;
-    const bool warmUp = problem.empty() && received.bytes == quillo::kWarmUpRequest;
-    std::optional<quillo::Spoof> spoof;
-    if (problem.empty() && !warmUp) {
-        spoof = quillo::decodeSpoof(received.bytes);
-        if (!spoof) problem = "The request is not valid";
-    }
-    if (!spoof && !warmUp) {
-        quillo::sendAnswer(channel, "ERROR " + problem);
-        return kExitBadRequest;
-    }
+    const bool peer = options->peer.has_value();
+    const std::string id = peer ? kPeerApplicationId : quillo::helperBusName(*display);
+    auto* app = static_cast<HelperApp*>(
+        g_object_new(helper_app_get_type(), "application-id", id.c_str(), "flags",
+                     peer ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS, nullptr));
+    app->exportOnBus = !peer;
+    g_unix_signal_add(SIGTERM, terminationSignal, app);
+    g_unix_signal_add(SIGINT, terminationSignal, app);
 
-    // Started ahead of need, a helper that has no name to serve under could take no spoof.
-    if (warmUp && !quillo::warmSocketAddress()) {
-        quillo::sendAnswer(channel, "ERROR No session runtime folder or display to serve on");
-        return kExitNotNeeded;
-    }
-    if (!gtk_init_check(nullptr, nullptr)) {
-        quillo::sendAnswer(channel, "ERROR Cannot open the display");
-        return kExitNoDisplay;
-    }
-    quillo::WarmServer* server = nullptr;
-    g_unix_signal_add(SIGTERM, terminationSignal, &server);
-    g_unix_signal_add(SIGINT, terminationSignal, &server);
-
-    // Serving before READY: the launcher's next spoof already finds this helper.
-    if (warmUp) {
-        server = quillo::startWarmServer(true);
-        if (!server) {  // another helper serves already
-            quillo::sendAnswer(channel, "ERROR Another browser helper is ready");
-            return kExitNotNeeded;
-        }
-        quillo::prepareSpareView();
-        g_timeout_add_seconds(idleSeconds(), idleTimeOver, &server);
-    } else {
-        quillo::openSpoofWindow(*spoof);
-        server = quillo::startWarmServer(false);
-    }
-    quillo::sendAnswer(channel, "READY " + std::to_string(::getpid()));
-    ::close(channel);
-    gtk_main();
-    quillo::stopWarmServer(server);
-    quillo::dropSpareView();
-    return 0;
+    const int status = peer ? serveOnPeerConnection(G_APPLICATION(app), *options->peer)
+                            : serveOnSessionBus(G_APPLICATION(app));
+    quillo::dropSpareViews();
+    g_object_unref(app);
+    return status;
 }

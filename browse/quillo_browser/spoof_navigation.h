@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/helper_protocol.h"
+#include "browse/header_block.h"
 
 namespace quillo {
 

@@ -3,17 +3,17 @@
 #include <webkit2/webkit2.h>
 
 #include "browse/quillo_browser/browser_window.h"
-#include "browse/quillo_browser/spare_view.h"
+#include "browse/quillo_browser/spare_views.h"
 #include "browse/quillo_browser/spoof_navigation.h"
 
 namespace quillo {
 
-std::optional<Spoof> decodeSpoof(std::string_view bytes) {
-    std::optional<SpoofRequest> request = decodeSpoofRequest(bytes);
-    if (!request) return std::nullopt;
-    std::optional<std::vector<HeaderLine>> headers = parseHeaderBlock(request->headers);
+std::optional<Spoof> spoofFrom(const std::string& target, std::string_view headerBlock) {
+    if (target.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+        return std::nullopt;
+    std::optional<std::vector<HeaderLine>> headers = parseHeaderBlock(headerBlock);
     if (!headers) return std::nullopt;
-    return Spoof{std::move(request->target), std::move(*headers)};
+    return Spoof{target, std::move(*headers)};
 }
 
 void openSpoofWindow(const Spoof& spoof) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "browse/helper_protocol.h"
+#include "browse/header_block.h"
 
 namespace quillo {
 
@@ -16,9 +16,9 @@ struct Spoof {
     std::vector<HeaderLine> headers;
 };
 
-// Decodes a request as it came in (from the launch socket, or any later source). Returns
-// nothing when it is not a well-formed request.
-std::optional<Spoof> decodeSpoof(std::string_view bytes);
+// The spoof of a request as it came in: nothing when the header block is not whole header
+// lines or the target holds a line break or NUL.
+std::optional<Spoof> spoofFrom(const std::string& target, std::string_view headerBlock);
 
 // Opens a new window and starts loading the target there, every request of its redirect chain
 // carrying the spoof's headers (see spoof_navigation.h). Later requests of the page (its images,

@@ -9,16 +9,20 @@ namespace {
 // first web view is made, and is never turned off here.
 constexpr gboolean kSandboxed = TRUE;
 
-// Tests only: a PEM certificate file that a loopback test server presents. It is trusted for
-// 127.0.0.1 and nothing else, so a test can serve https without a certificate authority the
-// system knows; certificate checks stay on for every other host and certificate.
+#ifdef QUILLO_TEST_CERTIFICATE_SETTING
+// Only in the helper built for the tests, which is never installed: a PEM certificate file that
+// a loopback test server presents. It is trusted for 127.0.0.1 and nothing else, so a test can
+// serve https without a certificate authority the system knows; certificate checks stay on for
+// every other host and certificate.
 constexpr char kTestCertificateVariable[] = "QUILLO_TEST_LOOPBACK_CERTIFICATE";
 constexpr char kTestCertificateHost[] = "127.0.0.1";
+#endif
 
 // Where the kernel lists GPU devices; a render node is one a program may draw with.
 constexpr char kRenderNodeFolder[] = "/dev/dri";
 constexpr char kRenderNodePrefix[] = "renderD";
 
+#ifdef QUILLO_TEST_CERTIFICATE_SETTING
 void trustTestCertificate(WebKitWebContext* context) {
     const char* file = std::getenv(kTestCertificateVariable);
     if (!file || !*file) return;
@@ -32,6 +36,7 @@ void trustTestCertificate(WebKitWebContext* context) {
     webkit_web_context_allow_tls_certificate_for_host(context, certificate, kTestCertificateHost);
     g_object_unref(certificate);
 }
+#endif
 
 // WebKitGTK starts a network process for each ephemeral context, unless a persistent website
 // data store exists: then they all share that store's process. This store is never given a
@@ -81,7 +86,9 @@ WebKitWebContext* newSpoofContext() {
     // default.
     webkit_website_data_manager_set_tls_errors_policy(
         webkit_web_context_get_website_data_manager(context), WEBKIT_TLS_ERRORS_POLICY_FAIL);
+#ifdef QUILLO_TEST_CERTIFICATE_SETTING
     trustTestCertificate(context);
+#endif
     return context;
 }
 

@@ -82,9 +82,12 @@ TEST_F(BrowserWindowTest, LoadsTheAddressTypedIntoIt) {
     EXPECT_TRUE(headerValues(typed.front(), "Referer").empty()) << typed.front();
 }
 
-TEST_F(BrowserWindowTest, TheHelperEndsWhenItsLastWindowCloses) {
+// Its idle time (here one second) starts when its last window closes.
+TEST_F(BrowserWindowTest, TheHelperEndsItsIdleTimeAfterItsLastWindowCloses) {
+    ::setenv("QUILLO_HELPER_IDLE_SECONDS", "1", 1);
     LoopbackHttpServer server;
     const pid_t helper = spoof(server.url("/"), buildRefererHeader("https://r.example/"));
+    ::unsetenv("QUILLO_HELPER_IDLE_SECONDS");
     ASSERT_TRUE(waitUntil([&] { return !x_->windowsOf(helper).empty(); }, kHelperWait));
 
     x_->askToClose(x_->windowsOf(helper).front().id);

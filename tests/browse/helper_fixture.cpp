@@ -13,11 +13,21 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <optional>
 
+#include <QCoreApplication>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+
+#include "browse/helper_bus.h"
 #include "browse/referer_header.h"
 #include "browse/spoof_launcher.h"
-#include "browse/warm_socket.h"
+#include "catalogue/list_error.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/session_bus.h"
 #include "tests/support/http_head.h"
 #include "tests/support/wait_until.h"
 #include "urltext/url_rules.h"
@@ -49,7 +59,10 @@ std::string readUntilDeadline(int fd, std::chrono::steady_clock::time_point dead
 
 }  // namespace
 
-void HelperTest::SetUpTestSuite() { adoptOrphans(); }
+void HelperTest::SetUpTestSuite() {
+    adoptOrphans();
+    sharedSessionBus();
+}
 
 void HelperTest::SetUp() {
     char runtime[] = "/tmp/quillo-runtime-XXXXXX";  // mkdtemp makes it 0700
@@ -62,7 +75,7 @@ void HelperTest::SetUp() {
 
 void HelperTest::TearDown() {
     for (pid_t helper : helpers_) endChild(helper);
-    endChildrenExcept({display_ ? display_->pid() : -1});
+    endChildrenExcept({display_ ? display_->pid() : -1, sharedSessionBus().pid()});
     display_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(runtime_, ignored);
@@ -79,25 +92,50 @@ void HelperOnScreenTest::TearDown() {
 }
 
 pid_t HelperTest::prestart() {
-    const pid_t pid = SpoofLauncher(kBrowserPath, kHelperWait).prestart();
-    if (std::find(helpers_.begin(), helpers_.end(), pid) == helpers_.end()) helpers_.push_back(pid);
+    SpoofLauncher launcher(kBrowserPath, kHelperWait);
+    launcher.prestart();
+    pid_t pid = -1;
+    waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return (pid = nameOwner()) > 0;
+        },
+        kHelperWait);
+    if (pid > 0 && std::find(helpers_.begin(), helpers_.end(), pid) == helpers_.end())
+        helpers_.push_back(pid);
     return pid;
 }
 
-WarmSocketAddress HelperTest::warmSocket() const {
-    // SetUp exported the test's runtime folder and display.
-    const std::optional<WarmSocketAddress> socket = warmSocketAddress();
-    if (!socket) throw std::runtime_error("no warm socket name for the test's display");
-    return *socket;
+std::string HelperTest::helperName() const {
+    const std::optional<HelperDisplay> display = helperDisplay();
+    if (!display) throw std::runtime_error("no display for the test");
+    return helperBusName(*display);
+}
+
+pid_t HelperTest::nameOwner() const {
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(
+        QString::fromStdString(helperName()));
+    return pid.isValid() ? static_cast<pid_t>(pid.value()) : -1;
 }
 
 pid_t HelperTest::spoof(const std::string& target, const std::string& headers) {
-    // A running helper also gets the generous wait: on a busy machine it may answer slowly,
-    // and the tests that expect it to take the spoof must not see a new helper instead.
-    SpoofLauncher launcher(kBrowserPath, kHelperWait, kHelperWait);
-    const pid_t pid = launcher.navigate(target, headers);
-    helpers_.push_back(pid);
-    return pid;
+    return spoofWith(kBrowserPath, target, headers);
+}
+
+pid_t HelperTest::spoofWith(const std::string& helperPath, const std::string& target,
+                            const std::string& headers) {
+    SpoofLauncher launcher(helperPath, kHelperWait);
+    qint64 pid = -1;
+    QString error;
+    launcher.open(target, headers, [&](qint64 helper, const QString& why) {
+        pid = helper;
+        error = why;
+    });
+    launcher.finishUnderWay();
+    if (!error.isEmpty()) throw QuilloError(error.toStdString());
+    if (std::find(helpers_.begin(), helpers_.end(), pid) == helpers_.end())
+        helpers_.push_back(static_cast<pid_t>(pid));
+    return static_cast<pid_t>(pid);
 }
 
 std::vector<std::string> headsFor(const std::vector<std::string>& heads,
@@ -122,33 +160,30 @@ std::vector<pid_t> webProcessesOf(pid_t helper) {
     return found;
 }
 
-DirectRun runHelperWithRequest(const std::string& bytes) {
+DirectRun runHelperUntilItEnds(const std::vector<std::string>& arguments) {
     DirectRun run;
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return run;
+    int status[2];
+    if (::pipe2(status, O_CLOEXEC) != 0) return run;
+    std::vector<std::string> words{"quillo-browser", "--status-fd=3"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (pair[1] != 3) ::dup2(pair[1], 3);
-        ::fcntl(3, F_SETFD, 0);
-        ::execl(kBrowserPath, "quillo-browser", "--launch-fd=3", static_cast<char*>(nullptr));
+        ::dup2(status[1], 3);
+        ::execv(kBrowserPath, argv.data());
         ::_exit(127);
     }
-    ::close(pair[1]);
+    ::close(status[1]);
     if (pid > 0) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::send(pair[0], bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        ::shutdown(pair[0], SHUT_WR);
         const auto deadline = std::chrono::steady_clock::now() + kHelperWait;
-        run.answer = readUntilDeadline(pair[0], deadline);
+        run.status = readUntilDeadline(status[0], deadline);
         run.exitStatus = waitForExit(pid, std::chrono::duration_cast<std::chrono::milliseconds>(
                                               deadline - std::chrono::steady_clock::now()));
         if (run.exitStatus < 0) endChild(pid);
     }
-    ::close(pair[0]);
+    ::close(status[0]);
     return run;
 }
 
@@ -162,18 +197,15 @@ std::string processName(pid_t pid) {
     return name;
 }
 
-int connectUnix(const WarmSocketAddress& socket) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 &&
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&socket.address), socket.length) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-std::string readUntilClosed(int fd, std::chrono::milliseconds wait) {
-    return readUntilDeadline(fd, std::chrono::steady_clock::now() + wait);
+std::string callOpenSpoof(const std::string& target, const std::string& headers) {
+    const std::optional<HelperDisplay> display = helperDisplay();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromStdString(display ? helperBusName(*display) : ""), kHelperObjectPath,
+        kHelperInterface, kOpenSpoofMethod);
+    call << QByteArray::fromStdString(target) << QByteArray::fromStdString(headers);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        call, QDBus::Block, static_cast<int>(kHelperWait.count() * 1000));
+    return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage().toStdString() : "";
 }
 
 }  // namespace quillo::test

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "browse/warm_socket.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/x_windows.h"
 #include "tests/support/xvfb_display.h"
@@ -23,25 +22,30 @@ extern const char kBrowserPath[];
 constexpr auto kHelperWait = std::chrono::seconds(60);
 
 // A test that starts the browser helper. It gets an Xvfb display of its own (exported as
-// DISPLAY) and a fresh, empty XDG_RUNTIME_DIR of its own (mode 0700), so that it never meets
-// another test's running helper. In TearDown every helper it started is ended (SIGTERM, then
-// SIGKILL after a bounded wait), then whatever those helpers left behind, then the display, and
-// the runtime folder is removed.
+// DISPLAY), so that its helper's name on the process's private session bus is its own and it
+// never meets another test's running helper, and a fresh, empty XDG_RUNTIME_DIR of its own
+// (mode 0700). In TearDown every helper it started is ended (SIGTERM, then SIGKILL after a
+// bounded wait), then whatever those helpers left behind, then the display, and the runtime
+// folder is removed.
 class HelperTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
 
-    // Opens `target` through SpoofLauncher, as Quillo does; returns the helper's pid.
+    // Opens `target` through SpoofLauncher, as Quillo does, and runs the event loop until the
+    // outcome is back; returns the helper's pid, or raises QuilloError with the user's message.
     pid_t spoof(const std::string& target, const std::string& headers);
+    pid_t spoofWith(const std::string& helperPath, const std::string& target,
+                    const std::string& headers);
 
-    // Starts a helper ahead of need through SpoofLauncher, as choosing an entry does (or finds
-    // the running one); returns its pid, which is ended with the test.
+    // Starts a helper ahead of need through SpoofLauncher, as choosing an entry does, and waits
+    // until a helper owns the name; returns its pid, which is ended with the test.
     pid_t prestart();
 
-    // The warm socket's address for the test's runtime folder and display.
-    WarmSocketAddress warmSocket() const;
+    // The helper's bus name for the test's display, and the pid of its owner (-1: none).
+    std::string helperName() const;
+    pid_t nameOwner() const;
 
     std::unique_ptr<XvfbDisplay> display_;
     std::string runtime_;
@@ -70,12 +74,12 @@ std::vector<pid_t> webProcessesOf(pid_t helper);
 // process of its own.
 constexpr size_t kSpareViews = 2;
 
-// What the helper did with a request given to it directly on its launch socket.
+// What the helper did when started directly with a status pipe, as Quillo starts it.
 struct DirectRun {
-    std::string answer;   // everything it wrote back
+    std::string status;   // everything it wrote on the status pipe
     int exitStatus = -1;  // -1 when it had not ended in time (it is killed then)
 };
-DirectRun runHelperWithRequest(const std::string& bytes);
+DirectRun runHelperUntilItEnds(const std::vector<std::string>& arguments = {});
 
 // The header exactly as the Spoof command builds it from a referrer.
 std::string spoofHeader(const std::string& referrer);
@@ -83,9 +87,8 @@ std::string spoofHeader(const std::string& referrer);
 // The command name of a process (its first 15 bytes, as the kernel keeps it); empty once gone.
 std::string processName(pid_t pid);
 
-// A connection to the Unix socket at `socket`, or -1. The caller closes it.
-int connectUnix(const WarmSocketAddress& socket);
-// Reads until the other side closes or `wait` has passed.
-std::string readUntilClosed(int fd, std::chrono::milliseconds wait);
+// Calls OpenSpoof on the test's helper name with the bytes given, as any client of the bus
+// could; returns the error's text, empty when the call was answered with a pid.
+std::string callOpenSpoof(const std::string& target, const std::string& headers);
 
 }  // namespace quillo::test

@@ -1,8 +1,10 @@
 // What reaches a web server when Quillo spoofs: the bytes the loopback server recorded.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,24 +54,16 @@ INSTANTIATE_TEST_SUITE_P(Referrers, SpoofDelivery, ::testing::ValuesIn(kRefererC
 
 using SpoofRequests = HelperTest;
 
-// Without a runtime folder there is no running helper to hand a spoof to: each starts its own.
-TEST_F(SpoofRequests, WithoutARuntimeFolderEachSpoofStartsAHelper) {
-    ::unsetenv("XDG_RUNTIME_DIR");
+// A runtime folder that is not the user's own private one (here: open to others) is not used:
+// the spoof opens all the same, as without one.
+TEST_F(SpoofRequests, ARuntimeFolderOpenToOthersIsNotUsedAndTheSpoofStillOpens) {
+    ASSERT_EQ(::chmod(runtime_.c_str(), 0755), 0);
     LoopbackHttpServer server;
-    const pid_t first = spoof(server.url(kTargetPath), spoofHeader("https://one.example/a?x=1"));
-    const pid_t second = spoof(server.url(kTargetPath), spoofHeader("https://two.example/b?y=2"));
-    EXPECT_NE(first, second);
-    ASSERT_TRUE(server.waitForRequests(2, kHelperWait));
-
-    std::vector<std::string> referers;
-    for (const std::string& head : headsFor(server.heads(), kTargetPath)) {
-        std::vector<std::string> values = headerValues(head, "Referer");
-        ASSERT_EQ(values.size(), 1u) << head;
-        referers.push_back(values.front());
-    }
-    std::sort(referers.begin(), referers.end());
-    EXPECT_EQ(referers,
-              (std::vector<std::string>{"https://one.example/a", "https://two.example/b"}));
+    spoof(server.url(kTargetPath), spoofHeader("https://one.example/a?x=1"));
+    EXPECT_EQ(headerValues(onlyHeadFor(server, kTargetPath), "Referer"),
+              std::vector<std::string>{"https://one.example/a"});
+    EXPECT_FALSE(std::filesystem::exists(runtime_ + "/quillo-browser"))
+        << "the helper used the folder";
 }
 
 TEST_F(SpoofRequests, OnlyTheTargetRequestCarriesTheChosenReferer) {

@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include <QDBusConnection>
+
 #include "catalogue/list_error.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/session_bus.h"
 
 namespace quillo::test {
 namespace {
@@ -27,7 +30,8 @@ using SpoofLauncherTest = HelperTest;
 
 std::vector<pid_t> childrenBesides(pid_t display) {
     std::vector<pid_t> children = childrenOfThisProcess();
-    children.erase(std::remove(children.begin(), children.end(), display), children.end());
+    for (pid_t kept : {display, sharedSessionBus().pid()})
+        children.erase(std::remove(children.begin(), children.end(), kept), children.end());
     return children;
 }
 
@@ -51,9 +55,8 @@ TEST_F(SpoofLauncherTest, MissingOrNonExecutableHelperRaisesAndStartsNothing) {
 
     for (const std::string& path :
          {missing, notExecutable, noFormat, std::string("quillo-browser")}) {
-        SpoofLauncher launcher(path);
         try {
-            launcher.navigate("http://127.0.0.1:9/", "Referer: r\r\n");
+            spoofWith(path, "http://127.0.0.1:9/", "Referer: r\r\n");
             ADD_FAILURE() << path << " did not raise";
         } catch (const QuilloError& error) {
             EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
@@ -68,9 +71,8 @@ TEST_F(SpoofLauncherTest, MissingOrNonExecutableHelperRaisesAndStartsNothing) {
 
 TEST_F(SpoofLauncherTest, RaisesTheHelpersAnswerWhenThereIsNoDisplay) {
     ::setenv("DISPLAY", ":64999", 1);
-    SpoofLauncher launcher(kBrowserPath, kHelperWait);
     try {
-        launcher.navigate("http://127.0.0.1:9/", "Referer: r\r\n");
+        spoof("http://127.0.0.1:9/", "Referer: r\r\n");
         ADD_FAILURE() << "no error raised";
     } catch (const QuilloError& error) {
         EXPECT_STREQ(error.what(),
@@ -86,12 +88,15 @@ TEST_F(SpoofLauncherTest, TargetsThatCannotCarryHeadersStillOpenAWindow) {
     }
 }
 
-// The helper is handed its channel as descriptor 3, even when the channel already is 3 (as it
+// The helper is handed its status pipe as descriptor 3, even when the pipe already is 3 (as it
 // is when Quillo runs with its standard input closed).
-TEST_F(SpoofLauncherTest, HandsTheChannelOverWhenItIsAlreadyDescriptor3) {
+TEST_F(SpoofLauncherTest, HandsTheStatusPipeOverWhenItIsAlreadyDescriptor3) {
     ASSERT_NE(::fcntl(1, F_GETFD), -1);
     ASSERT_NE(::fcntl(2, F_GETFD), -1);
-    // Descriptors 0 and 3 are put aside, so that the channel's two ends become 0 and 3.
+    // Quillo makes sure of descriptors 0 to 2 before anything else (see Project1), so its bus
+    // connection is made first here too. Then descriptors 0 and 3 are put aside, so that the
+    // pipe's two ends become 0 and 3.
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     const int asideFrom[] = {0, 3};
     int aside[2];
     for (int i : {0, 1}) {

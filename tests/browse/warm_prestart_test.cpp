@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "browse/helper_protocol.h"
+#include "browse/header_block.h"
 #include "catalogue/list_error.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
@@ -33,19 +33,6 @@ TEST_F(WarmPrestart, ShowsNoWindowAndTakesTheNextSpoofWithASpareReady) {
     EXPECT_EQ(spoof(server.url("/after"), spoofHeader("http://r.example/p?q")), helper);
     EXPECT_EQ(requestTarget(onlyHeadFor(server, "/after")), "/after");
     ASSERT_TRUE(waitUntil([&] { return x_->windowsOf(helper).size() == 1; }, kHelperWait));
-}
-
-// Without a session runtime folder there is no name to serve later spoofs under: no helper is
-// started ahead of need, and one asked directly says why and ends.
-TEST_F(WarmPrestart, IsNotStartedWhereItCouldServeNoSpoof) {
-    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
-    ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_THROW(prestart(), QuilloError);
-    const DirectRun direct = runHelperWithRequest(std::string(kWarmUpRequest));
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    for (pid_t pid : descendantsOf(::getpid())) EXPECT_NE(processName(pid), "quillo-browser");
-    EXPECT_EQ(direct.answer, "ERROR No session runtime folder or display to serve on\n");
-    EXPECT_EQ(direct.exitStatus, 3);
 }
 
 TEST_F(WarmPrestart, EndsByItselfAfterItsIdleTimeWithoutAWindow) {

@@ -1,11 +1,11 @@
 // Any bytes as a referrer: the header is refused, or it is one line whose value holds no CR,
 // LF, NUL or byte of 128 and above, and the helper reads back exactly that value. Any bytes
-// as a request to the helper: decoded or refused, and a decoded one encodes back the same.
+// as a header block: refused, or lines with no line break or NUL in their values.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "browse/helper_protocol.h"
+#include "browse/header_block.h"
 #include "browse/referer_header.h"
 #include "catalogue/list_error.h"
 #include "urltext/url_rules.h"
@@ -31,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
 
-    if (const auto request = quillo::decodeSpoofRequest(bytes)) {
-        if (quillo::encodeSpoofRequest(*request) != bytes) std::abort();
+    // Any bytes as a header block: refused, or whole lines that hold no CR, LF or NUL.
+    if (const auto lines = quillo::parseHeaderBlock(bytes)) {
+        for (const auto& line : *lines)
+            if (line.value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+                std::abort();
     }
     return 0;
 }

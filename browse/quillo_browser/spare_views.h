@@ -11,14 +11,15 @@ namespace quillo {
 // running.
 
 // The readiest spare if there is one, else a new view; the caller owns the returned reference
-// and puts the view in a window. Either way spares are topped up once the main loop is idle.
+// and puts the view in a window. Either way the pool is topped up once the main loop is idle.
 WebKitWebView* takeSpareView();
 
-// Readies the missing spares, one after another, once the main loop is idle (a helper started
-// ahead of need, before its first spoof).
-void prepareSpareView();
+// Keeps the pool full from now on: readies the missing spares, one after another, once the
+// main loop is idle. Only a helper that serves later spoofs (the owner of its name) does;
+// until then takeSpareView makes a new view and readies none.
+void fillSpareViews();
 
 // Drops the spares and stops preparing them, as the helper ends.
-void dropSpareView();
+void dropSpareViews();
 
 }  // namespace quillo

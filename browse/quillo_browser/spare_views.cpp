@@ -1,4 +1,4 @@
-#include "browse/quillo_browser/spare_view.h"
+#include "browse/quillo_browser/spare_views.h"
 
 #include <algorithm>
 #include <deque>
@@ -23,6 +23,9 @@ constexpr int kSparePriority = G_PRIORITY_LOW;
 std::deque<WebKitWebView*> spares;  // the oldest, readiest first
 WebKitWebView* starting = nullptr;  // the spare whose web process has not answered yet
 guint prepareSource = 0;
+bool filling = false;  // see fillSpareViews
+
+void topUp();
 
 WebKitWebView* newSpoofView() {
     WebKitWebContext* context = newSpoofContext();
@@ -39,7 +42,7 @@ WebKitWebView* newSpoofView() {
 void startScriptDone(GObject* view, GAsyncResult*, gpointer) {
     if (starting != WEBKIT_WEB_VIEW(view)) return;
     starting = nullptr;
-    prepareSpareView();
+    topUp();
 }
 
 void spareProcessGone(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer);
@@ -64,7 +67,7 @@ void spareProcessGone(WebKitWebView* view, WebKitWebProcessTerminationReason, gp
     if (kept == spares.end()) return;
     leaveSpares(kept);
     g_idle_add_once([](gpointer data) { destroyView(static_cast<WebKitWebView*>(data)); }, view);
-    prepareSpareView();
+    topUp();
 }
 
 gboolean prepareSpare(gpointer) {
@@ -78,26 +81,32 @@ gboolean prepareSpare(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
+void topUp() {
+    if (filling && spares.size() < kSpares && !starting && !prepareSource)
+        prepareSource = g_idle_add_full(kSparePriority, prepareSpare, nullptr, nullptr);
+}
+
 }  // namespace
 
 WebKitWebView* takeSpareView() {
     if (spares.empty()) {
-        prepareSpareView();
+        topUp();
         return newSpoofView();
     }
     WebKitWebView* view = spares.front();
     // A spoof that takes the spare still starting leaves room to start the next one now.
     leaveSpares(spares.begin());
-    prepareSpareView();
+    topUp();
     return view;
 }
 
-void prepareSpareView() {
-    if (spares.size() < kSpares && !starting && !prepareSource)
-        prepareSource = g_idle_add_full(kSparePriority, prepareSpare, nullptr, nullptr);
+void fillSpareViews() {
+    filling = true;
+    topUp();
 }
 
-void dropSpareView() {
+void dropSpareViews() {
+    filling = false;
     if (prepareSource) g_source_remove(prepareSource);
     prepareSource = 0;
     while (!spares.empty()) {

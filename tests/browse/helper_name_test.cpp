@@ -1,0 +1,109 @@
+// The helper's name on the session bus: owned by the helper that serves the display's spoofs,
+// kept by it against a second helper, freed however it ends, and out of other users' reach.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/browse/helper_fixture.h"
+#include "tests/support/child_processes.h"
+#include "tests/support/http_head.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/other_user.h"
+#include "tests/support/session_bus.h"
+#include "tests/support/x_windows.h"
+
+namespace quillo::test {
+namespace {
+
+using HelperName = HelperOnScreenTest;
+
+TEST_F(HelperName, IsOwnedByTheHelperAndFreedWhenItIsKilled) {
+    LoopbackHttpServer server;
+    const pid_t killed = spoof(server.url("/first"), spoofHeader("https://one.example/"));
+    EXPECT_EQ(nameOwner(), killed);
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    waitForExit(killed, kHelperWait);
+    EXPECT_EQ(nameOwner(), -1) << "the name outlived its helper";
+
+    const pid_t next = spoof(server.url("/second"), spoofHeader("https://two.example/"));
+    EXPECT_NE(next, killed);
+    EXPECT_EQ(spoof(server.url("/third"), spoofHeader("https://three.example/")), next);
+    EXPECT_EQ(headerValues(onlyHeadFor(server, "/third"), "Referer"),
+              std::vector<std::string>{"https://three.example/"});
+}
+
+// A second helper (two spoofs pressed at once in two Quillos) leaves the name to its owner: it
+// says the spoofs can go there, ends, and has shown nothing.
+TEST_F(HelperName, ASecondHelperLeavesTheNameToItsOwner) {
+    LoopbackHttpServer server;
+    const pid_t owner = spoof(server.url("/first"), spoofHeader("https://one.example/"));
+    const DirectRun second = runHelperUntilItEnds();
+    EXPECT_EQ(second.status, "READY\n");
+    EXPECT_EQ(second.exitStatus, 0);
+    EXPECT_EQ(nameOwner(), owner);
+    EXPECT_EQ(x_->windowsOf(owner).size(), 1u);
+}
+
+TEST_F(HelperName, ABadRequestIsRefusedAndOpensNothing) {
+    LoopbackHttpServer server;
+    const pid_t helper = spoof(server.url("/first"), spoofHeader("https://one.example/"));
+    const struct {
+        const char* name;
+        std::string target, headers;
+    } cases[] = {
+        {"a header block cut short", server.url("/bad"), "Referer: r"},
+        {"a bare LF in the header block", server.url("/bad"), "Referer: r\nX: y\r\n"},
+        {"a line break in the target", server.url("/bad\r\nX: y"), "Referer: r\r\n"},
+        {"a NUL in the target", server.url("/bad") + std::string(1, '\0'), "Referer: r\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(callOpenSpoof(c.target, c.headers), "The request is not valid") << c.name;
+
+    EXPECT_EQ(spoof(server.url("/after"), spoofHeader("https://after.example/")), helper);
+    onlyHeadFor(server, "/after");
+    EXPECT_TRUE(headsFor(server.heads(), "/bad").empty());
+    EXPECT_EQ(x_->windowsOf(helper).size(), 2u);
+}
+
+TEST_F(HelperName, AHelperWithNoDisplaySaysSoAndEnds) {
+    ::setenv("DISPLAY", ":64999", 1);
+    const DirectRun run = runHelperUntilItEnds();
+    EXPECT_EQ(run.status, "ERROR Cannot open the display\n");
+    EXPECT_EQ(run.exitStatus, 1);
+}
+
+// The session bus admits only its user: a process of another user reaches neither the name
+// nor the method, and nothing opens.
+TEST_F(HelperName, IsOutOfReachOfAnotherUser) {
+    if (!canActAsOtherUser()) GTEST_SKIP() << "needs root to act as a second user";
+    LoopbackHttpServer server;
+    const pid_t helper = spoof(server.url("/first"), spoofHeader("https://one.example/"));
+    // Prepared before the fork: the child only calls execve.
+    const std::string address = "DBUS_SESSION_BUS_ADDRESS=" + sharedSessionBus().address();
+    const std::string dest = helperName();
+    const std::string target = server.url("/intruder");
+    const std::string targetArgument = "b'" + target + "'";
+    const char* argv[] = {"gdbus", "call", "--session", "--dest", dest.c_str(),
+                          "--object-path", "/org/quillo/Browser", "--method",
+                          "org.quillo.Browser1.OpenSpoof", targetArgument.c_str(),
+                          "b'Referer: x\\r\\n'", nullptr};
+    const char* envp[] = {address.c_str(), "PATH=/usr/bin:/bin", nullptr};
+    const pid_t other = startAsOtherUser([&] {
+        ::execve("/usr/bin/gdbus", const_cast<char**>(argv), const_cast<char**>(envp));
+        return 127;
+    });
+    const int status = waitForExit(other, kHelperWait);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, 127) << "gdbus did not run";
+    EXPECT_NE(status, 126) << "could not become the other user";
+    EXPECT_TRUE(headsFor(server.heads(), "/intruder").empty());
+    EXPECT_EQ(x_->windowsOf(helper).size(), 1u);
+}
+
+}  // namespace
+}  // namespace quillo::test

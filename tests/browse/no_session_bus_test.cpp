@@ -1,0 +1,63 @@
+// Without a session bus: each spoof starts a helper of its own and hands it the spoof over a
+// private connection; nothing is started ahead of need.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "browse/spoof_launcher.h"
+#include "tests/browse/helper_fixture.h"
+#include "tests/support/child_processes.h"
+#include "tests/support/http_head.h"
+#include "tests/support/loopback_http_server.h"
+
+namespace quillo::test {
+namespace {
+
+class NoSessionBus : public HelperTest {
+protected:
+    // No bus is started for these tests, and none is named.
+    static void SetUpTestSuite() {
+        adoptOrphans();
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    void SetUp() override {
+        // QtDBus keeps the first session bus a process connects to; run on its own (as ctest
+        // does), this test has none.
+        if (QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "an earlier test of this process connected to a session bus";
+        HelperTest::SetUp();
+    }
+};
+
+TEST_F(NoSessionBus, EachSpoofStartsAHelperOfItsOwn) {
+    LoopbackHttpServer server;
+    const pid_t first = spoof(server.url("/one"), spoofHeader("https://one.example/a?x=1"));
+    const pid_t second = spoof(server.url("/two"), spoofHeader("https://two.example/b?y=2"));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(headerValues(onlyHeadFor(server, "/one"), "Referer"),
+              std::vector<std::string>{"https://one.example/a"});
+    EXPECT_EQ(headerValues(onlyHeadFor(server, "/two"), "Referer"),
+              std::vector<std::string>{"https://two.example/b"});
+    // The private folders the connections were made in are gone.
+    for (const auto& entry : std::filesystem::directory_iterator(runtime_)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "quillo-browser" || name.rfind("quillo-", 0) != 0) << name;
+    }
+}
+
+TEST_F(NoSessionBus, NoHelperIsStartedAheadOfNeed) {
+    SpoofLauncher launcher(kBrowserPath, kHelperWait);
+    launcher.prestart();
+    QCoreApplication::processEvents();
+    for (pid_t pid : descendantsOf(::getpid())) EXPECT_NE(processName(pid), "quillo-browser");
+}
+
+}  // namespace
+}  // namespace quillo::test
