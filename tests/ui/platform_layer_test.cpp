@@ -120,6 +120,18 @@ TEST_F(UnprivilegedTest, AReadOnlyFileLoadsButTheCloseIsRefusedAndTheFileKept) {
     EXPECT_TRUE(closeMainWindow());
 }
 
+// Nothing changed, so nothing to write: the window closes, where a write would be refused.
+TEST_F(UnprivilegedTest, AnUnchangedCatalogueClosesFromAReadOnlyFileAndFolder) {
+    writeSpoofFile("a;t;r\r\n");
+    ASSERT_EQ(::chmod("spoofs.txt", 0444), 0);
+    ASSERT_EQ(::chmod(".", 0555), 0);
+    showMainWindow();
+    EXPECT_TRUE(closeMainWindow());
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(spoofFile(), "a;t;r\r\n");
+}
+
 TEST_F(UnprivilegedTest, AFileThatCouldNotBeReadIsKeptAsABackupWhenTheNewOneIsWritten) {
     writeSpoofFile("unread;entries;here\r\n");
     ASSERT_EQ(::chmod("spoofs.txt", 0200), 0);  // writable, not readable
