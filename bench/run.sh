@@ -2,18 +2,24 @@
 # Builds Quillo in Release (build-release/) and prints one table of its speed figures: each the
 # median of RUNS runs in fresh processes, with peak memory where it applies and the ratio to
 # its peer measured in the same run. The machine is shared and noisy: read the ratios.
-#   bench/run.sh [RUNS] [spoof]     ("spoof": the spoof figures alone)
+#   bench/run.sh [RUNS] [spoof|catalogue]
+#     spoof: the spoof figures alone; catalogue: the load, save, close and Add Many figures
+#     alone (no Chromium, no start-up, no browser helper)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-# Chromium is the peer of the spoof figures only; Quillo itself never needs it.
-quillo_install_packages "${quillo_packages[@]}" chromium
-
 runs=${1:-7}
 only=${2:-}
+# Chromium is the peer of the spoof figures only; Quillo itself never needs it.
+if [ "$only" = catalogue ]; then
+    quillo_install_packages "${quillo_packages[@]}"
+    targets=(ui_bench)
+else
+    quillo_install_packages "${quillo_packages[@]}" chromium
+    targets=(quillo quillo-browser ui_bench spoof_bench)
+fi
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release -j "$(nproc)" --target \
-    quillo quillo-browser ui_bench spoof_bench >/dev/null
+cmake --build build-release -j "$(nproc)" --target "${targets[@]}" >/dev/null
 bin=build-release/bin
 
 median() { sort -g | awk '{v[NR]=$1} END {if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
@@ -31,12 +37,15 @@ read -r empty_ms empty_kib < <(ui_figure empty 0)
 declare -A load_ms load_kib
 for n in 1000 10000 100000; do read -r load_ms[$n] load_kib[$n] < <(ui_figure load $n); done
 read -r save_ms save_kib < <(ui_figure save 100000)
+read -r close_ms close_kib < <(ui_figure close 100000)
 read -r addmany_ms addmany_kib < <(ui_figure addmany 10000)
-
+fi
+if [ -z "$only" ]; then
 # Start-up: bench/startup.sh measures it, Quillo and its two plain-Qt peers in turns.
 read -r quillo_start controls_start minimal_start < <(bench/startup.sh "$runs" --medians)
 fi
 
+if [ "$only" != catalogue ]; then
 # Spoofs: "Spoof" pressed to the request arriving at a loopback server (spoof_bench starts its
 # own display and server).
 spoof_figure() { "$bin/spoof_bench" "$1" "$runs" 2>/dev/null | awk -v f="$2" '$1 == f {print $2}' | median; }
@@ -53,6 +62,7 @@ idle_out=$("$bin/spoof_bench" helper-idle "$runs" 2>/dev/null)
 idle_mb=$(awk '$1 == "helper-pss" {print $2}' <<<"$idle_out" | median)
 idle_gone_s=$(awk '$1 == "helper-gone" {print $2}' <<<"$idle_out" | median)
 chromium_ms=$(spoof_figure chromium-cold chromium-cold)
+fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 mb_above() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.1f MB", (a - b) / 1024}'; }
@@ -63,14 +73,18 @@ if [ "$only" != spoof ]; then
 for n in 1000 10000 100000; do
     per=$(awk -v ms="${load_ms[$n]}" -v n="$n" 'BEGIN {printf "%.2f us/entry", ms * 1000 / n}')
     row "load and list, $n entries" "${load_ms[$n]}" "$(mb_above "${load_kib[$n]}" "$empty_kib")" \
-        "$per" "$([ $n = 100000 ] && echo '<= 150 ms, <= 100 MB' || echo 'linear')"
+        "$per" "$([ $n = 100000 ] && echo '<= 120 ms, <= 100 MB' || echo 'linear')"
 done
-row "save, 100000 entries (with flush)" "$save_ms" "" "" "<= 150 ms"
+row "save, 100000 entries (with flush)" "$save_ms" "" "" "<= 120 ms"
+row "close, nothing changed, 100000" "$close_ms" "" "" "<= 30 ms"
 row "Add Many, 10000 lines" "$addmany_ms" "" "" "<= 300 ms"
+fi
+if [ -z "$only" ]; then
 row "start-up to window shown" "$quillo_start" "" "$(ratio "$quillo_start" "$controls_start") x same controls" "<= 1.05 x"
 row "  (peer: same controls, plain Qt)" "$controls_start" "" "" ""
 row "  (peer: bare window)" "$minimal_start" "" "$(ratio "$quillo_start" "$minimal_start") x bare window" ""
 fi
+if [ "$only" != catalogue ]; then
 row "spoof, cold" "$cold_ms" "" "$(ratio "$cold_ms" "$chromium_ms") x cold Chromium" "<= 1.0 x"
 row "spoof, warm" "$warm_ms" "" "$(ratio "$warm_ms" "$chromium_ms") x cold Chromium" "<= 0.25 x"
 row "spoof, 1.5 s after the choice" "$chosen_ms" "" "$(ratio "$chosen_ms" "$chromium_ms") x cold Chromium" "<= 0.25 x"
@@ -79,5 +93,6 @@ row "longest window stall, cold spoof" "$stall_ms" "" "" "<= 50 ms"
 row "  (peer: cold Chromium)" "$chromium_ms" "" "" ""
 printf '%-34s %12s %16s %-26s %s\n' "idle helper with spares (PSS)" "" "$idle_mb MB" "" "<= 150 MB"
 printf '%-34s %9.1f s  %16s %-26s %s\n' "  gone after last window closed" "$idle_gone_s" "" "" "<= 60 s"
+fi
 [ "$only" = spoof ] && exit 0
 echo "(empty program's peak memory: $(awk -v k="$empty_kib" 'BEGIN {printf "%.1f MB", k / 1024}'))"

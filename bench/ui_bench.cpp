@@ -2,6 +2,7 @@
 // printed as "<figure> <milliseconds> <peak resident KiB>". bench/run.sh runs it repeatedly
 // in fresh processes and takes medians.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -46,16 +47,41 @@ void load(int entries) {
     report("load", timer.nsecsElapsed());
 }
 
-// The close's save, flush to disk included.
+// The close's save after one entry was added: the check for an outside change, the write and
+// the flush to disk.
 void save(int entries) {
-    writeFile("spoofs.txt", quillo::bench::realisticSpoofFile(entries));
+    const std::string bytes = quillo::bench::realisticSpoofFile(entries);
+    writeFile("spoofs.txt", bytes);
+    Form1->show();
+    Form1->activateWindow();
+    if (!QTest::qWaitForWindowActive(Form1)) std::exit(4);
+    Form1->catalogue().appendEntry("added", "https://added.example/", "https://ref.example/");
+    QElapsedTimer timer;
+    timer.start();
+    Form1->FormClose(Form1);
+    report("save", timer.nsecsElapsed());
+    struct stat after;
+    if (::stat("spoofs.txt", &after) != 0 || static_cast<size_t>(after.st_size) <= bytes.size())
+        std::exit(3);  // not written: the figure would not be this one
+}
+
+// The close when nothing changed: the text is made and found to be what the file holds.
+void closeUnchanged(int entries) {
+    const std::string bytes = quillo::bench::realisticSpoofFile(entries);
+    writeFile("spoofs.txt", bytes);
+    struct stat before;
+    if (::stat("spoofs.txt", &before) != 0) std::exit(4);
     Form1->show();
     Form1->activateWindow();
     if (!QTest::qWaitForWindowActive(Form1)) std::exit(4);
     QElapsedTimer timer;
     timer.start();
     Form1->FormClose(Form1);
-    report("save", timer.nsecsElapsed());
+    report("close", timer.nsecsElapsed());
+    struct stat after;
+    if (::stat("spoofs.txt", &after) != 0 || after.st_ino != before.st_ino ||
+        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+        std::exit(3);  // written after all: the figure would not be this one
 }
 
 // "Add" pressed to the dialog closed, for pasted lines.
@@ -79,7 +105,7 @@ void addMany(int lines) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: ui_bench load|save|addmany|empty COUNT\n");
+        std::fprintf(stderr, "usage: ui_bench load|save|close|addmany|empty COUNT\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -95,6 +121,8 @@ int main(int argc, char** argv) {
         load(count);
     else if (mode == "save")
         save(count);
+    else if (mode == "close")
+        closeUnchanged(count);
     else if (mode == "addmany")
         addMany(count);
     else if (mode == "empty")

@@ -4,6 +4,8 @@ namespace quillo {
 
 // The steps of a save of the spoof file, in the order they happen.
 enum class SaveStep {
+    WaitingForLock,    // another save in the folder holds the lock; this one waits for it
+    Locked,            // this save holds the folder's lock, before it checks for a change
     TemporaryCreated,  // the temporary file exists beside the spoof file, still empty
     TextWritten,       // the whole text is in it
     Flushed,           // it is on disk

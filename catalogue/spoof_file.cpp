@@ -7,13 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <string_view>
+#include <thread>
 
 #include "catalogue/list_error.h"
 #include "catalogue/save_steps.h"
@@ -24,20 +27,49 @@ namespace {
 
 SaveStepObserver saveStepObserver = nullptr;
 
+constexpr char kEndOfData = 26;  // ends the data on reading, as in spoof_text.cpp
+
 void reached(SaveStep step) {
     if (saveStepObserver) saveStepObserver(step);
 }
 
-bool readAll(int fd, std::string& out) {
-    char buffer[64 * 1024];
+// The content hash is taken block by block, so that a file can be hashed as it is read, each
+// block while it is still in the cache, and a text in memory gives the same hash.
+constexpr size_t kHashBlock = 64 * 1024;
+
+size_t addBlock(size_t hash, std::string_view block) {
+    return (hash ^ std::hash<std::string_view>()(block)) * 1099511628211u;
+}
+
+size_t hashOf(std::string_view bytes) {
+    size_t hash = 0;
+    for (size_t at = 0; at < bytes.size(); at += kHashBlock)
+        hash = addBlock(hash, bytes.substr(at, kHashBlock));
+    return hash;
+}
+
+// Reads to the end into `out`, which starts empty. With `hash`, the bytes' hash is taken in
+// the same pass, a block at a time.
+bool readAll(int fd, std::string& out, size_t* hash = nullptr) {
+    char buffer[kHashBlock];
+    size_t hashed = 0;
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) return true;
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         out.append(buffer, static_cast<size_t>(n));
+        if (!hash) {
+            if (n == 0) return true;
+            continue;
+        }
+        for (; out.size() - hashed >= kHashBlock; hashed += kHashBlock)
+            *hash = addBlock(*hash, std::string_view(out).substr(hashed, kHashBlock));
+        if (n == 0) {
+            if (hashed < out.size()) *hash = addBlock(*hash, std::string_view(out).substr(hashed));
+            return true;
+        }
     }
 }
 
@@ -91,13 +123,25 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The kernel's protected_symlinks rule, applied whatever the system's setting: a link is
+// followed when it is this user's, or its folder is not both sticky and writable by all, or
+// the link's owner owns that folder.
+bool mayFollow(const struct stat& link, const std::string& folder) {
+    if (link.st_uid == ::geteuid()) return true;
+    struct stat parent;
+    if (::stat(folder.c_str(), &parent) != 0) return false;
+    const mode_t shared = S_ISVTX | S_IWOTH;
+    return (parent.st_mode & shared) != shared || parent.st_uid == link.st_uid;
+}
+
 // Follows symbolic links to the file that holds the text, so that a link stays a link.
-// Returns false on a loop or an unreadable link.
+// Returns false on a loop, an unreadable link, or a link the kernel's rule would not follow.
 bool followLinks(const std::string& path, std::string& file) {
     file = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
         if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (!mayFollow(st, folderOf(file))) return false;
         std::string link(PATH_MAX, '\0');
         ssize_t n = ::readlink(file.c_str(), link.data(), link.size());
         if (n <= 0 || static_cast<size_t>(n) >= link.size()) return false;
@@ -211,21 +255,20 @@ void removeLeftoverTemporaries(const std::string& folder, const std::string& nam
     ::closedir(dir);
 }
 
-size_t hashOf(const std::string& bytes) { return std::hash<std::string_view>()(bytes); }
-
 SpoofFileIdentity identityOf(const struct stat& st) {
     SpoofFileIdentity identity;
     identity.exists = true;
+    identity.type = st.st_mode & S_IFMT;
     identity.device = st.st_dev;
     identity.inode = st.st_ino;
     identity.size = st.st_size;
     identity.modified = st.st_mtim;
+    identity.changed = st.st_ctim;
     return identity;
 }
 
-bool sameFile(const SpoofFileIdentity& a, const SpoofFileIdentity& b) {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 void syncFolder(const std::string& folder) {
@@ -236,6 +279,59 @@ void syncFolder(const std::string& folder) {
 }  // namespace
 
 void setSaveStepObserver(SaveStepObserver observer) { saveStepObserver = observer; }
+
+SpoofFileIdentity spoofFileIdentity(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? identityOf(st) : SpoofFileIdentity();
+}
+
+bool sameSpoofFile(const SpoofFileIdentity& a, const SpoofFileIdentity& b) {
+    if (a.exists != b.exists || a.type != b.type || a.device != b.device || a.inode != b.inode)
+        return false;
+    return !S_ISREG(a.type) ||
+           (a.size == b.size && sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed));
+}
+
+bool spoofFileHolds(const std::string& path, const std::string& text) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<size_t>(st.st_size) != text.size())
+        return false;
+    char buffer[kHashBlock];
+    size_t at = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return at == text.size();
+        const size_t got = static_cast<size_t>(n);
+        if (got > text.size() - at || std::memcmp(text.data() + at, buffer, got) != 0) return false;
+        at += got;
+    }
+}
+
+Fd lockSpoofFolder(const std::string& path, std::chrono::milliseconds wait) {
+    Fd folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.ok()) return folder;
+    bool waiting = false;
+    std::chrono::steady_clock::time_point deadline;
+    while (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return Fd();  // a file system without locks
+        if (!waiting) {
+            waiting = true;
+            reached(SaveStep::WaitingForLock);
+            deadline = std::chrono::steady_clock::now() + wait;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw QuilloError("Another program is saving " + path +
+                              ". Nothing was written; close again to save.");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    reached(SaveStep::Locked);
+    return folder;
+}
 
 LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(SpoofLine&&)>& append,
                           SpoofFileIdentity* read) {
@@ -248,7 +344,10 @@ LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(Spoo
         // stat (a loop of links, no permission on the way) is a file we could not read.
         return errno == ENOENT || errno == ENOTDIR ? LoadOutcome::Missing : LoadOutcome::Incomplete;
     }
-    if (S_ISDIR(st.st_mode)) return LoadOutcome::Missing;
+    if (S_ISDIR(st.st_mode)) {
+        found = identityOf(st);
+        return LoadOutcome::Missing;
+    }
 
     // O_NONBLOCK so that a FIFO of that name cannot hang the start; it is then refused below.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -260,16 +359,17 @@ LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(Spoo
 
     std::string data;
     bool readWhole;
+    size_t hash = 0;
     try {
         data.reserve(static_cast<size_t>(st.st_size));
-        readWhole = readAll(fd.get(), data);
+        readWhole = readAll(fd.get(), data, &hash);
     } catch (const std::bad_alloc&) {
         return LoadOutcome::Incomplete;
     }
     fd.close();
     if (readWhole) {
         found.hashKnown = true;
-        found.contentHash = hashOf(data);
+        found.contentHash = hash;
     }
     // A read that failed part-way appends only the lines it read to their end.
     if (!readWhole) {
@@ -282,7 +382,10 @@ LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(Spoo
     } catch (const std::exception&) {
         return LoadOutcome::Incomplete;
     }
-    return readWhole ? LoadOutcome::Complete : LoadOutcome::Incomplete;
+    if (!readWhole) return LoadOutcome::Incomplete;
+    const size_t endOfData = data.find(kEndOfData);
+    return endOfData != std::string::npos && endOfData + 1 < data.size() ? LoadOutcome::Shortened
+                                                                         : LoadOutcome::Complete;
 }
 
 std::string spoofFileText(const Catalogue& catalogue, StrictList& scratch) {
@@ -302,10 +405,13 @@ std::string spoofFileText(const Catalogue& catalogue, StrictList& scratch) {
 bool spoofFileChangedSince(const std::string& path, const SpoofFileIdentity& known) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const SpoofFileIdentity now = identityOf(st);
+    // The status change time moves with every write, and no program can set it back.
+    if (sameSpoofFile(now, known)) return false;
     if (!known.exists || st.st_size != known.size) return true;
-    // The bytes decide where they are known: a change within one tick of the file system's
-    // clock keeps the time, and a file saved again unchanged has lost nothing.
-    if (!known.hashKnown) return !sameFile(identityOf(st), known);
+    // The bytes decide where they are known: a file only touched, or saved again unchanged,
+    // has lost nothing.
+    if (!known.hashKnown) return true;
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     std::string bytes;
     try {
@@ -357,13 +463,6 @@ std::string writeSpoofFile(const std::string& path, const std::string& text, boo
     bool written = writeAll(fd.get(), text.data(), text.size());
     if (written) reached(SaveStep::TextWritten);
     written = written && ::fsync(fd.get()) == 0;
-    SpoofFileIdentity made;
-    struct stat st;
-    if (written && newFile && ::fstat(fd.get(), &st) == 0) {
-        made = identityOf(st);
-        made.hashKnown = true;
-        made.contentHash = hashOf(text);
-    }
     written = fd.close() && written;
     if (!written) {
         ::unlink(temp.c_str());
@@ -385,7 +484,16 @@ std::string writeSpoofFile(const std::string& path, const std::string& text, boo
         throw cannotCreateFile(path);
     }
     reached(SaveStep::Renamed);
-    if (newFile) *newFile = made;
+    // Taken after the rename, which sets the file's status change time.
+    struct stat st;
+    if (newFile && ::fstat(lock.get(), &st) == 0) {
+        *newFile = identityOf(st);
+        newFile->hashKnown = true;
+        newFile->contentHash = hashOf(text);
+    } else if (newFile) {
+        *newFile = SpoofFileIdentity();
+        newFile->exists = true;  // a file is there; whose bytes are not known
+    }
     syncFolder(folder);
     reached(SaveStep::FolderFlushed);
     return backup;

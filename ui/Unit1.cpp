@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QPalette>
 #include <QUrl>
@@ -169,58 +168,15 @@ void TForm1::Label1Click(QObject*) {
 std::string TForm1::StripQuery(const std::string& text) const { return quillo::StripQuery(text); }
 
 void TForm1::LoadSpoofs() {
-    // The entries go to the lists in one step, so the drop-down hears of one change.
-    std::vector<std::string> descriptions, targets, referrers;
-    quillo::LoadOutcome outcome = quillo::loadSpoofFile(
-        quillo::kSpoofFileName,
-        [&](quillo::SpoofLine&& line) {
-            descriptions.push_back(std::move(line.description));
-            targets.push_back(std::move(line.target));
-            referrers.push_back(std::move(line.referrer));
-        },
-        &fileSeen_);
-    try {
-        catalogue_.appendEntries(std::move(descriptions), std::move(targets), std::move(referrers));
-    } catch (const std::exception&) {
-        outcome = quillo::LoadOutcome::Incomplete;
-    }
-    switch (outcome) {
-        case quillo::LoadOutcome::Missing:
-            fileState_ = FileState::Missing;
-            quillo::ui::showMessage(this, MessageKind::Information, "Information",
-                                    "No Spoofs.txt found");
-            break;
-        case quillo::LoadOutcome::Complete:
-            fileState_ = FileState::Read;
-            break;
-        case quillo::LoadOutcome::Incomplete:
-            fileState_ = FileState::ReadWithErrors;
-            quillo::ui::showMessage(this, MessageKind::Information, "Information",
-                                    "Your Spoof.txt has errors");
-            break;
-    }
+    const std::string message = spoofFile_.load(catalogue_);
+    if (!message.empty())
+        quillo::ui::showMessage(this, MessageKind::Information, "Information",
+                                QFile::decodeName(message.c_str()));
 }
 
 void TForm1::SaveSpoofs() {
-    // A run that never read the file has nothing of it: writing would empty it.
-    if (fileState_ == FileState::NotRead) return;
-
-    const std::string text = quillo::spoofFileText(catalogue_, StrHolder1.Strings);
-
-    // The old file is kept beside the new one when another program changed it after this run
-    // read it (another run in this folder, an editor), and once after a read that stopped
-    // early, so the entries this run does not hold survive.
-    const bool changedElsewhere = quillo::spoofFileChangedSince(quillo::kSpoofFileName, fileSeen_);
-    const bool keepBackup =
-        changedElsewhere || (fileState_ == FileState::ReadWithErrors && !backupKept_);
-    const std::string backup =
-        quillo::writeSpoofFile(quillo::kSpoofFileName, text, keepBackup, &fileSeen_);
-    if (backup.empty()) return;
-    backupKept_ = true;
-    if (changedElsewhere)
-        quillo::ui::showMessage(
-            this, MessageKind::Information, "Information",
-            "spoofs.txt was changed by another program while Quillo was open. What it held was "
-            "kept as " +
-                QDir::current().absoluteFilePath(QFile::decodeName(backup.c_str())) + ".");
+    const std::string message = spoofFile_.save(catalogue_, StrHolder1.Strings);
+    if (!message.empty())
+        quillo::ui::showMessage(this, MessageKind::Information, "Information",
+                                QFile::decodeName(message.c_str()));
 }

@@ -26,6 +26,8 @@ void showMessage(QWidget* parent, MessageKind kind, const QString& caption, cons
     QMessageBox box(
         kind == MessageKind::Information ? QMessageBox::Information : QMessageBox::Critical,
         caption, text, QMessageBox::Ok, parent);
+    // The text may hold a path or an entry's bytes: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -10,7 +10,8 @@ namespace quillo::ui {
 enum class MessageKind { Information, Stop };
 
 // Shows a modal message box with one OK button and returns when the user has closed it.
-// Information boxes are captioned "Information"; stop boxes carry the caption given.
+// Information boxes are captioned "Information"; stop boxes carry the caption given. The
+// text is shown as it is, never as markup.
 void showMessage(QWidget* parent, MessageKind kind, const QString& caption, const QString& text);
 
 // Tests may take the messages instead of boxes being shown. Returns the sink it replaces.

@@ -93,7 +93,7 @@ TEST(BadInput, EachGivesAClearOutcomeAndLosesNothing) {
          std::string("a\0b;t\0;r\r\n", 10)},
         {"byte 26 in the middle",
          [](const TempFolder& f) { write(f, "a;t;r\r\nb;t\x1a;r\r\nc;t;r\r\n"); },
-         LoadOutcome::Complete,
+         LoadOutcome::Shortened,
          {"a|t|r", "b||t"},
          "",
          "a;t;r\r\nb;;t\r\n"},

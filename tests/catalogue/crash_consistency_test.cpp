@@ -16,6 +16,7 @@ namespace quillo {
 namespace {
 
 using std::chrono::steady_clock;
+using testing::waitUntilStopped;
 
 std::string catalogueText(int entries, char tag) {
     std::string text;
@@ -40,19 +41,6 @@ SaveStep stopAt;
 
 void stopAtChosenStep(SaveStep step) {
     if (step == stopAt) ::raise(SIGSTOP);
-}
-
-// Waits, with a generous bound, until the child stops itself or ends. True when it stopped.
-bool waitUntilStopped(pid_t child) {
-    const auto deadline = steady_clock::now() + std::chrono::seconds(60);
-    while (steady_clock::now() < deadline) {
-        int status = 0;
-        const pid_t got = ::waitpid(child, &status, WUNTRACED | WNOHANG);
-        if (got == child) return WIFSTOPPED(status);
-        if (got < 0) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
 }
 
 void killAndReap(pid_t child) {

@@ -3,6 +3,8 @@
 // Small fixtures shared by the tests: a temporary folder, whole-file reads and writes, the
 // error an action raises, and running a check as an unprivileged user.
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,5 +38,13 @@ std::string errorOf(const std::function<void()>& action);
 // and returns what it returned. Without root, the child keeps the current user. `folder` is
 // handed to that user first.
 std::string runUnprivileged(const std::string& folder, const std::function<std::string()>& action);
+
+// Waits, with a generous bound, until `child` stops itself (SIGSTOP) or ends. True when it
+// stopped; a child that does neither in time is left as it is.
+bool waitUntilStopped(pid_t child);
+
+// Waits, with a generous bound, until `child` ends, and reaps it; true when it ended with
+// status 0. A child still running at the bound is killed.
+bool waitUntilEnded(pid_t child);
 
 }  // namespace quillo::testing

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QMessageBox>
 #include <random>
 
 #include "tests/ui/window_fixture.h"
@@ -53,6 +54,29 @@ TEST(DefaultHandler, TitleComesFromTheExecutableName) {
     EXPECT_EQ(quillo::ui::titleFromExecutable("ui_tests"), "Ui_tests");
 }
 
+class MessageBoxTest : public WindowTest {};
+
+// A message may name a folder or quote an entry, whose bytes can look like markup: a box shows
+// its text as it is.
+TEST_F(MessageBoxTest, ABoxShowsItsTextAsPlainText) {
+    const QString text = "kept as /tmp/<img src=x>/<a href=\"y\">spoofs.txt.bak</a>.";
+    for (const auto kind : {quillo::ui::MessageKind::Information, quillo::ui::MessageKind::Stop}) {
+        const quillo::ui::MessageSink recorder = quillo::ui::setMessageSink({});
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        withModalDialog([&] { quillo::ui::showMessage(nullptr, kind, "Information", text); },
+                        [&](QWidget* dialog) {
+                            auto* box = qobject_cast<QMessageBox*>(dialog);
+                            ASSERT_NE(box, nullptr);
+                            format = box->textFormat();
+                            shown = box->text();
+                        });
+        quillo::ui::setMessageSink(recorder);
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(shown, text);
+    }
+}
+
 class DropDownTest : public WindowTest {};
 
 TEST_F(DropDownTest, ReplacingTheSelectedItemLeavesNoSelectionAndTheTypedTextAlone) {
@@ -94,6 +118,18 @@ TEST_F(UnprivilegedTest, AReadOnlyFileLoadsButTheCloseIsRefusedAndTheFileKept) {
     EXPECT_EQ(spoofFile(), "a;t;r\r\n");
     ASSERT_EQ(::chmod("spoofs.txt", 0644), 0);
     EXPECT_TRUE(closeMainWindow());
+}
+
+// Nothing changed, so nothing to write: the window closes, where a write would be refused.
+TEST_F(UnprivilegedTest, AnUnchangedCatalogueClosesFromAReadOnlyFileAndFolder) {
+    writeSpoofFile("a;t;r\r\n");
+    ASSERT_EQ(::chmod("spoofs.txt", 0444), 0);
+    ASSERT_EQ(::chmod(".", 0555), 0);
+    showMainWindow();
+    EXPECT_TRUE(closeMainWindow());
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(spoofFile(), "a;t;r\r\n");
 }
 
 TEST_F(UnprivilegedTest, AFileThatCouldNotBeReadIsKeptAsABackupWhenTheNewOneIsWritten) {
