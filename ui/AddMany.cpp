@@ -79,6 +79,8 @@ void TFrmAddMany::buildControls() {
     RichUrls->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RichUrls->setTabChangesFocus(true);
     RichUrls->setContextMenuPolicy(Qt::CustomContextMenu);
+    Label1->setBuddy(txtref);
+    Label2->setBuddy(RichUrls);
     PopupMenu1 = new QMenu(this);
     Paste1 = PopupMenu1->addAction("Paste");
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QLineEdit>
 #include <QPalette>
 #include <QUrl>
 #include <cstdio>
@@ -67,6 +68,9 @@ void TForm1::buildControls() {
     Button1->setGeometry(576, 32, 75, 25);
     ComboBox1->setGeometry(8, 32, 561, 21);
     ComboBox1->setCursor(Qt::ArrowCursor);
+    // No label beside it to name it; its text field is named alike, as it takes the typing.
+    ComboBox1->setAccessibleName("Spoof entries");
+    ComboBox1->lineEdit()->setAccessibleName("Spoof entries");
     Button2 = new quillo::ui::PushButton("Add", this);
     Button2->setGeometry(226, 64, 75, 25);
     Button3 = new quillo::ui::PushButton("Edit", this);
@@ -81,6 +85,7 @@ void TForm1::buildControls() {
     setTabOrder(Button2, Button3);
     setTabOrder(Button3, Button4);
     setTabOrder(Button4, cmdAddMany);
+    setTabOrder(cmdAddMany, Label1);
     Button1->setFocus();
 }
 

@@ -43,6 +43,9 @@ TfrmAddEdit::TfrmAddEdit(QWidget* parent) : FormDialog(parent) {
     TxtDescription = field(32, this);
     TargetURL = field(72, this);
     txtREF = field(112, this);
+    Label1->setBuddy(TxtDescription);
+    Label2->setBuddy(TargetURL);
+    Label3->setBuddy(txtREF);
     cmdOK = new quillo::ui::PushButton("OK", this);
     cmdOK->setGeometry(176, 152, 75, 25);
     CmdCancel = new quillo::ui::PushButton("Cancel", this);

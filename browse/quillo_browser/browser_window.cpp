@@ -18,11 +18,28 @@ constexpr char kForwardIcon[] = "go-next";
 constexpr char kReloadIcon[] = "view-refresh";
 constexpr char kStopIcon[] = "process-stop";
 
+// What a screen reader calls each toolbar control, and its tooltip, which adds the key that
+// does the same (the buttons take no focus, so the keys are the keyboard's way to them).
+struct ControlText {
+    const char* name;
+    const char* tip;
+};
+constexpr ControlText kBackText{"Back", "Back (Alt+Left)"};
+constexpr ControlText kForwardText{"Forward", "Forward (Alt+Right)"};
+constexpr ControlText kReloadText{"Reload", "Reload (Ctrl+R)"};
+constexpr ControlText kStopText{"Stop", "Stop (Esc)"};
+constexpr ControlText kAddressText{"Address", "Address (Ctrl+L)"};
+
 int openWindows = 0;
 
-GtkWidget* newToolButton(const char* icon, const char* tip) {
+void describeControl(GtkWidget* control, const ControlText& text) {
+    gtk_widget_set_tooltip_text(control, text.tip);
+    atk_object_set_name(gtk_widget_get_accessible(control), text.name);
+}
+
+GtkWidget* newToolButton(const char* icon, const ControlText& text) {
     GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
-    gtk_widget_set_tooltip_text(button, tip);
+    describeControl(button, text);
     gtk_widget_set_can_focus(button, FALSE);
     return button;
 }
@@ -61,7 +78,7 @@ void webViewNotifyIsLoading(WebKitWebView* view, GParamSpec*, BrowserWindow* w) 
     gtk_button_set_image(
         GTK_BUTTON(w->reloadStop),
         gtk_image_new_from_icon_name(loading ? kStopIcon : kReloadIcon, GTK_ICON_SIZE_BUTTON));
-    gtk_widget_set_tooltip_text(w->reloadStop, loading ? "Stop" : "Reload");
+    describeControl(w->reloadStop, loading ? kStopText : kReloadText);
     if (!loading) gtk_entry_set_progress_fraction(GTK_ENTRY(w->address), 0.0);
 }
 
@@ -157,10 +174,11 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     gtk_window_set_default_size(GTK_WINDOW(w->window), kWindowWidth, kWindowHeight);
     gtk_window_set_title(GTK_WINDOW(w->window), kUntitled);
 
-    w->back = newToolButton(kBackIcon, "Back");
-    w->forward = newToolButton(kForwardIcon, "Forward");
-    w->reloadStop = newToolButton(kReloadIcon, "Reload");
+    w->back = newToolButton(kBackIcon, kBackText);
+    w->forward = newToolButton(kForwardIcon, kForwardText);
+    w->reloadStop = newToolButton(kReloadIcon, kReloadText);
     w->address = gtk_entry_new();
+    describeControl(w->address, kAddressText);
     gtk_entry_set_input_purpose(GTK_ENTRY(w->address), GTK_INPUT_PURPOSE_URL);
     gtk_widget_set_hexpand(w->address, TRUE);
     gtk_widget_set_sensitive(w->back, FALSE);

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLineEdit>
@@ -151,16 +153,40 @@ TEST_F(MainWindowTest, ARunThatNeverActivatedLeavesTheFileUntouched) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A click, Enter or Space once Tab has reached the label, and a screen reader's press action
+// each hand the maker's address to the desktop once.
 TEST_F(MainWindowTest, TheLabelOpensTheMakersAddressThroughDesktopServices) {
     UrlCatcher receiver;
     const QUrl address(QStringLiteral(QUILLO_MAKER_URL));
     QDesktopServices::setUrlHandler(address.scheme(), &receiver, "open");
     showMainWindow();
     EXPECT_EQ(Form1->Label1->text(), address.toString());
-    QTest::mouseClick(Form1->Label1, Qt::LeftButton);
+    const struct {
+        const char* way;
+        std::function<void()> press;
+    } ways[] = {
+        {"click", [] { QTest::mouseClick(Form1->Label1, Qt::LeftButton); }},
+        {"Enter", [] { QTest::keyClick(Form1->Label1, Qt::Key_Return); }},
+        {"keypad Enter", [] { QTest::keyClick(Form1->Label1, Qt::Key_Enter, Qt::KeypadModifier); }},
+        {"Space", [] { QTest::keyClick(Form1->Label1, Qt::Key_Space); }},
+        {"press action",
+         [] {
+             QAccessibleActionInterface* link =
+                 QAccessible::queryAccessibleInterface(Form1->Label1)->actionInterface();
+             ASSERT_NE(link, nullptr);
+             link->doAction(QAccessibleActionInterface::pressAction());
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        receiver.opened.clear();
+        Form1->cmdAddMany->setFocus();
+        QTest::keyClick(Form1->cmdAddMany, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), Form1->Label1);
+        way.press();
+        EXPECT_EQ(receiver.opened, QList<QUrl>{address});
+    }
     QDesktopServices::unsetUrlHandler(address.scheme());
-    ASSERT_EQ(receiver.opened.size(), 1);
-    EXPECT_EQ(receiver.opened[0], address);
 }
 
 TEST_F(MainWindowTest, LayoutAsDesigned) {
@@ -173,7 +199,7 @@ TEST_F(MainWindowTest, LayoutAsDesigned) {
     EXPECT_EQ(Form1->Button1->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(Form1->Label1->font().bold());
     EXPECT_FALSE(Form1->Button1->autoDefault());
-    // Tab order: Spoof, the drop-down, Add, Edit, Delete, Add Many.
+    // Tab order: Spoof, the drop-down, Add, Edit, Delete, Add Many, and last the link.
     std::vector<QWidget*> chain;
     QWidget* at = Form1->Button1;
     do {
@@ -181,7 +207,8 @@ TEST_F(MainWindowTest, LayoutAsDesigned) {
         at = at->nextInFocusChain();
     } while (at != Form1->Button1 && chain.size() < 20);
     EXPECT_EQ(chain, (std::vector<QWidget*>{Form1->Button1, Form1->ComboBox1, Form1->Button2,
-                                            Form1->Button3, Form1->Button4, Form1->cmdAddMany}));
+                                            Form1->Button3, Form1->Button4, Form1->cmdAddMany,
+                                            Form1->Label1}));
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds only quillo and quillo-browser, as run.sh does, with the files made for installing
+# (icons, manual page, changelog) removed first, then runs `cmake --install` into a scratch
+# prefix and checks what it installed. The removed files are made again at the end.
+#   install_after_programs_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+scratch=$(mktemp -d)
+restore() {
+    cmake --build "$build" --target desktop_files >/dev/null || true
+    rm -rf "$scratch"
+}
+trap restore EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+show_log() { cat "$scratch/$1.log" >&2; }
+
+rm -rf "$build/dist/icons" "$build/dist/quillo.1.gz" "$build/dist/changelog.gz"
+cmake --build "$build" --target quillo quillo-browser >"$scratch/build.log" 2>&1 || {
+    show_log build
+    fail "building quillo and quillo-browser"
+}
+prefix="$scratch/prefix"
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || {
+    show_log install
+    fail "cmake --install after building only quillo and quillo-browser"
+}
+for file in bin/quillo libexec/quillo/quillo-browser share/applications/quillo.desktop \
+    share/icons/hicolor/scalable/apps/quillo.svg share/icons/hicolor/48x48/apps/quillo.png \
+    share/icons/hicolor/256x256/apps/quillo.png share/man/man1/quillo.1.gz \
+    share/doc/quillo/changelog.gz; do
+    [ -s "$prefix/$file" ] || fail "not installed: $file"
+done
+echo "installed into $prefix after building quillo and quillo-browser alone"
