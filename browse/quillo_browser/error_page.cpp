@@ -32,10 +32,6 @@ ProblemText textOf(LoadProblem problem) {
             return {"Too many redirects",
                     "The server %s sent the browser on from address to address too many times. It "
                     "may be redirecting in a loop."};
-        case LoadProblem::RedirectNotFollowed:
-            return {"Redirect not followed",
-                    "The server %s sent the browser on to an address that is not a web page, "
-                    "which a browser does not follow."};
         case LoadProblem::WebProcessEnded:
             return {"Page stopped", "The process that showed the page of %s has ended."};
         case LoadProblem::Other:

@@ -15,7 +15,6 @@ enum class LoadProblem {
     ConnectionRefused,
     Certificate,
     TooManyRedirects,
-    RedirectNotFollowed,
     WebProcessEnded,
     Other
 };

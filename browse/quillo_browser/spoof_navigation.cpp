@@ -15,10 +15,6 @@ struct SpoofNavigation {
     int redirects = 0;
 };
 
-bool isWebAddress(const char* uri) {
-    return g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://");
-}
-
 void loadWithHeaders(WebKitWebView* view, const std::string& uri, SpoofNavigation& spoof) {
     keepLoadForRetry(view, uri, [view, uri, &spoof] { loadWithHeaders(view, uri, spoof); });
     spoof.ownLoadStarting = true;
@@ -52,11 +48,6 @@ gboolean webViewDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
     if (++spoof->redirects > kEngineRedirectLimit) {
         spoof->inChain = false;
         showErrorPage(view, uri, LoadProblem::TooManyRedirects);
-    } else if (!isWebAddress(uri)) {
-        // A server may not send the browser to a local file or any other scheme: browsers
-        // refuse that, and WebKit ends the page's process on such a load.
-        spoof->inChain = false;
-        showErrorPage(view, webkit_web_view_get_uri(view), LoadProblem::RedirectNotFollowed);
     } else {
         loadWithHeaders(view, uri, *spoof);
     }

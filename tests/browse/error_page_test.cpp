@@ -99,5 +99,15 @@ TEST_F(ErrorPage, NamesWhatHappenedAndTheHost) {
     }
 }
 
+// A server that sends the browser on to a local file ends the page's process in WebKit (before
+// the helper hears of the redirect): the window says so instead of going blank.
+TEST_F(ErrorPage, ARedirectToALocalFileEndsInAPageThatSaysSo) {
+    LoopbackHttpServer server;
+    server.addRedirect("/to-file", 302, "file:///etc/hostname");
+    const pid_t helper = spoof(server.url("/to-file"), spoofHeader(kChosen));
+    EXPECT_TRUE(showsWindowsTitled(helper, "Page stopped: 127.0.0.1", 1))
+        << (x_->windowsOf(helper).empty() ? "no window" : x_->windowsOf(helper).front().title);
+}
+
 }  // namespace
 }  // namespace quillo::test

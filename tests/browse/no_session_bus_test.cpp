@@ -2,6 +2,7 @@
 // private connection; nothing is started ahead of need.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/wait_until.h"
+#include "tests/support/x_windows.h"
 
 namespace quillo::test {
 namespace {
@@ -57,6 +60,23 @@ TEST_F(NoSessionBus, NoHelperIsStartedAheadOfNeed) {
     launcher.prestart();
     QCoreApplication::processEvents();
     for (pid_t pid : descendantsOf(::getpid())) EXPECT_NE(processName(pid), "quillo-browser");
+}
+
+// The page's process ends (here: killed) and the window says so instead of going blank. A
+// helper for one spoof keeps no spare view, so its one web process is the page's.
+TEST_F(NoSessionBus, APageWhoseProcessEndsSaysSo) {
+    LoopbackHttpServer server;
+    XSession x(display_->name());
+    const pid_t helper = spoof(server.url("/page"), spoofHeader("https://one.example/"));
+    onlyHeadFor(server, "/page");
+    ASSERT_TRUE(waitUntil([&] { return webProcessesOf(helper).size() == 1u; }, kHelperWait));
+    ASSERT_EQ(::kill(webProcessesOf(helper).front(), SIGKILL), 0);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::vector<TopWindow> windows = x.windowsOf(helper);
+            return windows.size() == 1u && windows.front().title == "Page stopped: 127.0.0.1";
+        },
+        kHelperWait));
 }
 
 }  // namespace
