@@ -30,7 +30,6 @@ constexpr ControlText kReloadText{"Reload", "Reload (Ctrl+R)"};
 constexpr ControlText kStopText{"Stop", "Stop (Esc)"};
 constexpr ControlText kAddressText{"Address", "Address (Ctrl+L)"};
 
-int openWindows = 0;
 
 void describeControl(GtkWidget* control, const ControlText& text) {
     gtk_widget_set_tooltip_text(control, text.tip);
@@ -159,7 +158,6 @@ void windowDestroy(GtkWidget*, BrowserWindow* w) {
     g_signal_handlers_disconnect_by_data(w->view, w);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(w->view), w);
     delete w;
-    --openWindows;
 }
 
 }  // namespace
@@ -213,11 +211,8 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     g_signal_connect(w->reloadStop, "clicked", G_CALLBACK(reloadStopClicked), w);
     g_signal_connect(w->window, "key-press-event", G_CALLBACK(windowKeyPressEvent), w);
     g_signal_connect(w->window, "destroy", G_CALLBACK(windowDestroy), w);
-    ++openWindows;
     return w;
 }
-
-int openBrowserWindows() { return openWindows; }
 
 void showBrowserWindow(BrowserWindow* w) {
     gtk_widget_show_all(w->window);

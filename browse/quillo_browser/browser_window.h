@@ -22,7 +22,5 @@ struct BrowserWindow {
 BrowserWindow* newBrowserWindow(WebKitWebView* view);
 void showBrowserWindow(BrowserWindow* window);
 
-// The windows that exist now.
-int openBrowserWindows();
 
 }  // namespace quillo

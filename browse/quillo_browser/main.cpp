@@ -84,8 +84,7 @@ void reportStatus(const std::string& line) {
     if (statusFd < 0) return;
     const std::string text = line + '\n';
     // A pipe takes a line this short whole; a Quillo that has gone away is no error.
-    if (::write(statusFd, text.data(), text.size()) < 0) {
-    }
+    (void)!::write(statusFd, text.data(), text.size());
     ::close(statusFd);
     statusFd = -1;
 }
