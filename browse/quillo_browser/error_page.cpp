@@ -1,14 +1,10 @@
 #include "browse/quillo_browser/error_page.h"
 
 #include "browse/quillo_browser/load_retry.h"
+#include "browse/quillo_browser/view_state.h"
 
 namespace quillo {
 namespace {
-
-// The redirects the view's current load has followed. WebKit's own "too many redirects" error
-// has no domain or code to tell it by, so the count does.
-constexpr char kRedirectsKey[] = "quillo-load-redirects";
-constexpr char kRefusedCertificateKey[] = "quillo-refused-certificate-uri";
 
 struct ProblemText {
     const char* headline;
@@ -81,32 +77,23 @@ LoadProblem problemOf(WebKitWebView* view, const GError* error) {
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
         return LoadProblem::ConnectionRefused;
     if (error->domain == G_TLS_ERROR) return LoadProblem::Certificate;
-    if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kRedirectsKey)) >= kEngineRedirectLimit)
-        return LoadProblem::TooManyRedirects;
+    // WebKit's own "too many redirects" error has no domain or code to tell it by: the count of
+    // redirects does.
+    if (viewStateOf(view).redirects >= kEngineRedirectLimit) return LoadProblem::TooManyRedirects;
     return LoadProblem::Other;
 }
 
 // Handlers, named after the signal they handle.
-
-void webViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
-    const int redirects =
-        event == WEBKIT_LOAD_STARTED
-            ? 0
-            : GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kRedirectsKey)) + 1;
-    g_object_set_data(G_OBJECT(view), kRedirectsKey, GINT_TO_POINTER(redirects));
-}
 
 gboolean webViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
                            gpointer) {
     // Not failures the user should see: a load stopped or replaced by another one, or handed
     // over to the media player; or the cancelled end of a load whose refused certificate has
     // already shown its page (that page would otherwise be replaced).
-    const char* refused =
-        static_cast<const char*>(g_object_get_data(G_OBJECT(view), kRefusedCertificateKey));
+    const std::string& refused = viewStateOf(view).refusedCertificateUri;
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && refused &&
-         g_strcmp0(refused, uri) == 0) ||
+        (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && !refused.empty() &&
+         refused == (uri ? uri : "")) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
@@ -120,7 +107,7 @@ gboolean webViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GEr
 
 gboolean webViewLoadFailedWithTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate*,
                                         GTlsCertificateFlags errors, gpointer) {
-    g_object_set_data_full(G_OBJECT(view), kRefusedCertificateKey, g_strdup(uri), g_free);
+    viewStateOf(view).refusedCertificateUri = uri ? uri : "";
     showErrorPage(view, uri, LoadProblem::Certificate, certificateFaults(errors));
     return TRUE;
 }
@@ -149,7 +136,6 @@ void showErrorPage(WebKitWebView* view, const char* uri, LoadProblem problem,
 }
 
 void showErrorPagesIn(WebKitWebView* view) {
-    g_signal_connect(view, "load-changed", G_CALLBACK(webViewLoadChanged), nullptr);
     g_signal_connect(view, "load-failed", G_CALLBACK(webViewLoadFailed), nullptr);
     g_signal_connect(view, "load-failed-with-tls-errors",
                      G_CALLBACK(webViewLoadFailedWithTlsErrors), nullptr);

@@ -2,20 +2,12 @@
 
 #include "browse/quillo_browser/error_page.h"
 #include "browse/quillo_browser/load_retry.h"
+#include "browse/quillo_browser/view_state.h"
 
 namespace quillo {
 namespace {
 
-constexpr char kDataKey[] = "quillo-spoof-navigation";
-
-struct SpoofNavigation {
-    std::vector<HeaderLine> headers;
-    bool inChain = true;  // until the first page of the spoof is committed
-    bool ownLoadStarting = false;
-    int redirects = 0;
-};
-
-void loadWithHeaders(WebKitWebView* view, const std::string& uri, SpoofNavigation& spoof) {
+void loadWithHeaders(WebKitWebView* view, const std::string& uri, ViewState& spoof) {
     keepLoadForRetry(view, uri, [view, uri, &spoof] { loadWithHeaders(view, uri, spoof); });
     spoof.ownLoadStarting = true;
     WebKitURIRequest* request = webkit_uri_request_new(uri.c_str());
@@ -31,7 +23,7 @@ void loadWithHeaders(WebKitWebView* view, const std::string& uri, SpoofNavigatio
 // Handlers, named after the signal they handle.
 
 gboolean webViewDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                             WebKitPolicyDecisionType type, SpoofNavigation* spoof) {
+                             WebKitPolicyDecisionType type, ViewState* spoof) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -54,22 +46,16 @@ gboolean webViewDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
     return TRUE;
 }
 
-void webViewLoadChanged(WebKitWebView*, WebKitLoadEvent event, SpoofNavigation* spoof) {
-    if (event == WEBKIT_LOAD_COMMITTED) spoof->inChain = false;
-}
-
 }  // namespace
 
 void startSpoofNavigation(WebKitWebView* view, const std::string& target,
                           std::vector<HeaderLine> headers) {
-    auto* spoof = new SpoofNavigation{};
-    spoof->headers = std::move(headers);
-    // The view owns the state; its handlers go before it does.
-    g_object_set_data_full(G_OBJECT(view), kDataKey, spoof,
-                           [](gpointer data) { delete static_cast<SpoofNavigation*>(data); });
-    g_signal_connect(view, "decide-policy", G_CALLBACK(webViewDecidePolicy), spoof);
-    g_signal_connect(view, "load-changed", G_CALLBACK(webViewLoadChanged), spoof);
-    loadWithHeaders(view, target, *spoof);
+    ViewState& spoof = viewStateOf(view);
+    spoof.headers = std::move(headers);
+    spoof.inChain = true;
+    spoof.redirects = 0;
+    g_signal_connect(view, "decide-policy", G_CALLBACK(webViewDecidePolicy), &spoof);
+    loadWithHeaders(view, target, spoof);
 }
 
 }  // namespace quillo
