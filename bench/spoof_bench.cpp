@@ -1,7 +1,7 @@
 // Times a spoof from the press of "Spoof" to its request arriving at a loopback HTTP server,
 // on an Xvfb display this program starts, against a cold Chromium opening the same URL.
-//   spoof_bench quillo-cold|quillo-warm|quillo-chosen|quillo-burst|quillo-stall|helper-idle|
-//               chromium-cold RUNS
+//   spoof_bench quillo-cold|quillo-warm|quillo-chosen|quillo-burst|quillo-stall|add-after-spoof|
+//               helper-idle|chromium-cold RUNS
 // Prints one line per run: "<figure> <value>" (milliseconds; for helper-idle, "helper-pss
 // <MB>" and "helper-gone <seconds after its last window closed>").
 #include <signal.h>
@@ -33,6 +33,7 @@
 #include "tests/support/x_windows.h"
 #include "tests/support/xvfb_display.h"
 #include "ui/Unit1.h"
+#include "ui/addedit.h"
 #include "ui/message_boxes.h"
 #include "ui/windows.h"
 
@@ -63,7 +64,12 @@ bool spoofOnce(quillo::test::LoopbackHttpServer& server, int entry, double& ms) 
     Form1->ComboBox1->setCurrentIndex(entry);
     const auto start = Clock::now();
     Form1->Button1Click(Form1->Button1);
-    if (!server.waitForRequests(before + 1, kArrivalWait)) return false;
+    // The launch goes on in the main window's event loop, which runs meanwhile.
+    while (server.heads().size() <= before) {
+        if (millisecondsSince(start) > std::chrono::milliseconds(kArrivalWait).count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ms = millisecondsSince(start);
     return true;
 }
@@ -193,6 +199,43 @@ int stallDuringColdSpoof(int runs, pid_t keep) {
         if (server.heads().size() == before) return 1;
         std::printf("spoof-stall %lld\n", static_cast<long long>(longest));
         std::fflush(stdout);
+        destroyWindows();
+        quillo::test::endChildrenExcept({keep, busPid});
+    }
+    return 0;
+}
+
+// How long the Add dialog takes to open: from the press of "Add" to the dialog's own event loop
+// running, as it would for a user about to type.
+double addDialogOpening() {
+    const auto pressed = Clock::now();
+    double ms = -1;
+    QTimer::singleShot(0, [&] {
+        ms = millisecondsSince(pressed);
+        frmAddEdit->reject();
+    });
+    Form1->Button2Click(Form1->Button2);
+    return ms;
+}
+
+// The Add dialog opened with no spoof under way, then right after the press of a cold spoof
+// (the helper starting meanwhile), in turns.
+int addDialogAfterSpoof(int runs, pid_t keep) {
+    quillo::test::LoopbackHttpServer server;
+    for (int run = 0; run < runs; ++run) {
+        createWindows();
+        loadEntries(server, 1);
+        runEventsFor(std::chrono::milliseconds(200));
+        std::printf("add-alone %.1f\n", addDialogOpening());
+        Form1->ComboBox1->setCurrentIndex(0);
+        const size_t before = server.heads().size();
+        Form1->Button1Click(Form1->Button1);
+        std::printf("add-after-spoof %.1f\n", addDialogOpening());
+        std::fflush(stdout);
+        const auto end = Clock::now() + kArrivalWait;
+        while (server.heads().size() == before && Clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (server.heads().size() == before) return 1;
         destroyWindows();
         quillo::test::endChildrenExcept({keep, busPid});
     }
@@ -332,6 +375,8 @@ int main(int argc, char** argv) {
         result = burstSpoofs(runs, display.pid());
     else if (mode == "quillo-stall")
         result = stallDuringColdSpoof(runs, display.pid());
+    else if (mode == "add-after-spoof")
+        result = addDialogAfterSpoof(runs, display.pid());
     else if (mode == "helper-idle")
         result = idleHelper(runs, display.pid(), display.name());
     else if (mode == "chromium-cold")

@@ -59,7 +59,8 @@ TEST_F(NoSessionBus, NoHelperIsStartedAheadOfNeed) {
     SpoofLauncher launcher(kBrowserPath, kHelperWait);
     launcher.prestart();
     QCoreApplication::processEvents();
-    for (pid_t pid : descendantsOf(::getpid())) EXPECT_NE(processName(pid), "quillo-browser");
+    for (pid_t pid : descendantsOf(::getpid()))
+        EXPECT_NE(processName(pid).rfind("quillo-browser", 0), 0u) << "a helper was started";
 }
 
 // The page's process ends (here: killed) and the window says so instead of going blank. A

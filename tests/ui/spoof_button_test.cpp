@@ -11,6 +11,7 @@
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/session_bus.h"
 #include "tests/support/xvfb_display.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/Unit1.h"
@@ -32,6 +33,8 @@ protected:
         quillo::test::adoptOrphans();
         display_ = new quillo::test::XvfbDisplay;
         display_->exportToEnvironment();
+        // A session bus of the suite's, as a desktop has: the helper's name is on it.
+        quillo::test::sharedSessionBus();
     }
     static void TearDownTestSuite() {
         delete display_;
@@ -45,13 +48,19 @@ protected:
         Form1->setBrowserHelper(QUILLO_BROWSER_PATH);
     }
     void TearDown() override {
-        quillo::test::endChildrenExcept({display_->pid()});
+        quillo::test::endChildrenExcept({display_->pid(), quillo::test::sharedSessionBus().pid()});
         WindowTest::TearDown();
     }
     // Selects `entry` and presses "Spoof" as a user would.
     void spoofEntry(int entry) {
         Form1->ComboBox1->setCurrentIndex(entry);
         QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    }
+    // The launches go on in the event loop: this runs it until `count` requests have arrived
+    // (or the wait has passed), so that a spoof under way gets as far as it would.
+    bool requestsArrive(size_t count, std::chrono::milliseconds wait) {
+        return QTest::qWaitFor([&] { return server.heads().size() >= count; },
+                               static_cast<int>(wait.count()));
     }
     // "Spoof" hands the launch off; this runs the event loop until every outcome is back.
     bool waitForSpoofsToEnd() {
@@ -102,7 +111,7 @@ TEST_F(SpoofButtonTest, TheTargetArrivesWithTheReferrerCutBeforeItsQuery) {
     size_t expected = 0;
     for (const Case& c : cases) {
         spoofEntry(c.entry);
-        ASSERT_TRUE(server.waitForRequests(++expected, kArrivalWait)) << c.path;
+        ASSERT_TRUE(requestsArrive(++expected, kArrivalWait)) << c.path;
         const std::string head = server.heads().back();
         EXPECT_EQ(requestTarget(head), c.path);
         EXPECT_EQ(headerValues(head, "Referer"), std::vector<std::string>{c.referer}) << c.path;
@@ -119,7 +128,7 @@ TEST_F(SpoofButtonTest, NoSelectionStartsNothing) {
     showMainWindow();
     QSignalSpy started(Form1, &TForm1::browserStarted);
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    EXPECT_FALSE(server.waitForRequests(1, kNothingArrives));
+    EXPECT_FALSE(requestsArrive(1, kNothingArrives));
     EXPECT_EQ(started.count(), 0);
     EXPECT_TRUE(messages.empty());
 }
@@ -151,7 +160,7 @@ TEST_F(SpoofButtonTest, ALineBreakInTheReferrerOrTheTargetIsRefusedAndNothingOpe
         EXPECT_EQ(messages[0].text.toStdString(), c.message);
         EXPECT_EQ(Form1->spoofsUnderWay(), 0);
         EXPECT_EQ(started.count(), 0);
-        EXPECT_FALSE(server.waitForRequests(1, kNothingArrives));
+        EXPECT_FALSE(requestsArrive(1, kNothingArrives));
         EXPECT_EQ(entries().size(), 1u);
     }
 }
@@ -182,7 +191,7 @@ TEST_F(SpoofButtonTest, AHelperThatIsMissingOrCrashesGivesAnErrorAndChangesNothi
         EXPECT_EQ(messages[0].text.toStdString(), c.message);
         EXPECT_EQ(entries(), std::vector<std::string>{"a|" + server.url("/a") + "|r"});
     }
-    EXPECT_FALSE(server.waitForRequests(1, kNothingArrives));
+    EXPECT_FALSE(requestsArrive(1, kNothingArrives));
 }
 
 TEST_F(SpoofButtonTest, A100KilobyteTargetAndReferrerArriveWhole) {
@@ -191,7 +200,7 @@ TEST_F(SpoofButtonTest, A100KilobyteTargetAndReferrerArriveWhole) {
     writeSpoofFile("long;" + server.url("/long" + query) + ";" + referrer + "?cut\r\n");
     showMainWindow();
     spoofEntry(0);
-    ASSERT_TRUE(server.waitForRequests(1, kArrivalWait));
+    ASSERT_TRUE(requestsArrive(1, kArrivalWait));
     ASSERT_TRUE(waitForSpoofsToEnd());
     ASSERT_TRUE(messages.empty()) << messages[0].text.toStdString();
     const std::string head = server.heads().back();
@@ -227,7 +236,7 @@ TEST_F(SpoofButtonTest, SeveralSpoofsUnderWayEachOpenTheirOwnWindow) {
     spoofEntry(1);
     EXPECT_EQ(Form1->spoofsUnderWay(), 2u);
     openGate();
-    ASSERT_TRUE(server.waitForRequests(2, kArrivalWait));
+    ASSERT_TRUE(requestsArrive(2, kArrivalWait));
     ASSERT_TRUE(waitForSpoofsToEnd());
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(started.count(), 2);
@@ -257,14 +266,15 @@ TEST_F(SpoofButtonTest, ChoosingAnEntryStartsTheHelperThatTheSpoofThenFinds) {
             for (pid_t child : quillo::test::childrenOfThisProcess()) {
                 std::string name;
                 std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), name);
-                if (name == "quillo-browser") helpers.push_back(child);
+                // The kernel keeps 15 bytes of the name ("quillo-browser-" for the tests' helper).
+                if (name.rfind("quillo-browser", 0) == 0) helpers.push_back(child);
             }
             return !helpers.empty();
         },
         static_cast<int>(kArrivalWait.count() * 1000)));
-    EXPECT_FALSE(server.waitForRequests(1, kNothingArrives));  // nothing opens by choosing
+    EXPECT_FALSE(requestsArrive(1, kNothingArrives));  // nothing opens by choosing
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    ASSERT_TRUE(server.waitForRequests(1, kArrivalWait));
+    ASSERT_TRUE(requestsArrive(1, kArrivalWait));
     ASSERT_TRUE(waitForSpoofsToEnd());
     ASSERT_EQ(started.count(), 1);
     EXPECT_EQ(helpers, std::vector<pid_t>{static_cast<pid_t>(started[0][0].toLongLong())});
@@ -281,7 +291,7 @@ TEST_F(SpoofButtonTest, ClosingWhileASpoofStartsNeitherWaitsForItNorLosesIt) {
     EXPECT_EQ(Form1->spoofsUnderWay(), 1u);
     EXPECT_EQ(spoofFile(), "a;" + server.url("/a") + ";http://r.example/\r\n");
     openGate();
-    ASSERT_TRUE(server.waitForRequests(1, kArrivalWait));
+    ASSERT_TRUE(requestsArrive(1, kArrivalWait));
     EXPECT_EQ(headerValues(server.heads().back(), "Referer"),
               std::vector<std::string>{"http://r.example/"});
 }
