@@ -56,11 +56,17 @@ warm_ms=$(spoof_figure quillo-warm spoof-warm)
 chosen_ms=$(spoof_figure quillo-chosen spoof-chosen)
 burst_ms=$(spoof_figure quillo-burst spoof-burst)
 stall_ms=$(spoof_figure quillo-stall spoof-stall)
+# The Add dialog's first paint, pressed with no spoof under way and right after a cold spoof.
+add_out=$("$bin/spoof_bench" add-after-spoof "$runs" 2>/dev/null)
+add_alone_ms=$(awk '$1 == "add-alone" {print $2}' <<<"$add_out" | median)
+add_after_ms=$(awk '$1 == "add-after-spoof" {print $2}' <<<"$add_out" | median)
 # A helper started ahead of need, idle with its spares: its PSS with its web processes, and
-# how long it stays once its last window is closed.
+# how long it stays once its last window is closed (its idle minute); the peer is Chromium
+# with one window on a blank page.
 idle_out=$("$bin/spoof_bench" helper-idle "$runs" 2>/dev/null)
 idle_mb=$(awk '$1 == "helper-pss" {print $2}' <<<"$idle_out" | median)
 idle_gone_s=$(awk '$1 == "helper-gone" {print $2}' <<<"$idle_out" | median)
+chromium_mb=$("$bin/spoof_bench" chromium-idle "$runs" 2>/dev/null | awk '$1 == "chromium-pss" {print $2}' | median)
 chromium_ms=$(spoof_figure chromium-cold chromium-cold)
 fi
 
@@ -85,13 +91,16 @@ row "  (peer: same controls, plain Qt)" "$controls_start" "" "" ""
 row "  (peer: bare window)" "$minimal_start" "" "$(ratio "$quillo_start" "$minimal_start") x bare window" ""
 fi
 if [ "$only" != catalogue ]; then
-row "spoof, cold" "$cold_ms" "" "$(ratio "$cold_ms" "$chromium_ms") x cold Chromium" "<= 1.0 x"
+row "spoof, cold" "$cold_ms" "" "$(ratio "$cold_ms" "$chromium_ms") x cold Chromium" "<= 0.9 x"
 row "spoof, warm" "$warm_ms" "" "$(ratio "$warm_ms" "$chromium_ms") x cold Chromium" "<= 0.25 x"
 row "spoof, 1.5 s after the choice" "$chosen_ms" "" "$(ratio "$chosen_ms" "$chromium_ms") x cold Chromium" "<= 0.25 x"
 row "5 spoofs 300 ms apart, median" "$burst_ms" "" "$(ratio "$burst_ms" "$chromium_ms") x cold Chromium" "<= 0.25 x"
 row "longest window stall, cold spoof" "$stall_ms" "" "" "<= 50 ms"
+row "Add dialog, right after a spoof" "$add_after_ms" "" "$(ratio "$add_after_ms" "$add_alone_ms") x without a spoof" "<= 1.2 x"
+row "  (peer: Add dialog, no spoof)" "$add_alone_ms" "" "" ""
 row "  (peer: cold Chromium)" "$chromium_ms" "" "" ""
-printf '%-34s %12s %16s %-26s %s\n' "idle helper with spares (PSS)" "" "$idle_mb MB" "" "<= 150 MB"
+printf '%-34s %12s %16s %-26s %s\n' "idle helper with spares (PSS)" "" "$idle_mb MB" "$(ratio "$idle_mb" "$chromium_mb") x idle Chromium" "<= 0.6 x"
+printf '%-34s %12s %16s %-26s %s\n' "  (peer: Chromium, blank page)" "" "$chromium_mb MB" "" ""
 printf '%-34s %9.1f s  %16s %-26s %s\n' "  gone after last window closed" "$idle_gone_s" "" "" "<= 60 s"
 fi
 [ "$only" = spoof ] && exit 0

@@ -1,7 +1,7 @@
 // Times a spoof from the press of "Spoof" to its request arriving at a loopback HTTP server,
 // on an Xvfb display this program starts, against a cold Chromium opening the same URL.
 //   spoof_bench quillo-cold|quillo-warm|quillo-chosen|quillo-burst|quillo-stall|add-after-spoof|
-//               helper-idle|chromium-cold RUNS
+//               helper-idle|chromium-cold|chromium-idle RUNS
 // Prints one line per run: "<figure> <value>" (milliseconds; for helper-idle, "helper-pss
 // <MB>" and "helper-gone <seconds after its last window closed>").
 #include <signal.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
@@ -205,17 +206,34 @@ int stallDuringColdSpoof(int runs, pid_t keep) {
     return 0;
 }
 
-// How long the Add dialog takes to open: from the press of "Add" to the dialog's own event loop
-// running, as it would for a user about to type.
-double addDialogOpening() {
-    const auto pressed = Clock::now();
+// Notes the first paint of a widget, then closes the dialog it belongs to.
+class FirstPaint final : public QObject {
+public:
+    explicit FirstPaint(QDialog* dialog) : dialog_(dialog) { dialog->installEventFilter(this); }
     double ms = -1;
-    QTimer::singleShot(0, [&] {
-        ms = millisecondsSince(pressed);
-        frmAddEdit->reject();
-    });
+    Clock::time_point pressed;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && ms < 0) {
+            ms = millisecondsSince(pressed);
+            QTimer::singleShot(0, dialog_, &QDialog::reject);
+        }
+        return false;
+    }
+
+private:
+    QDialog* dialog_;
+};
+
+// How long the Add dialog takes to open: from the press of "Add" to the dialog's first paint
+// on the display.
+double addDialogOpening() {
+    FirstPaint painted(frmAddEdit);
+    painted.pressed = Clock::now();
     Form1->Button2Click(Form1->Button2);
-    return ms;
+    frmAddEdit->removeEventFilter(&painted);
+    return painted.ms;
 }
 
 // The Add dialog opened with no spoof under way, then right after the press of a cold spoof
@@ -307,23 +325,28 @@ int idleHelper(int runs, pid_t keep, const std::string& display) {
     return 0;
 }
 
+// Starts Chromium in a session of its own with a fresh profile, opening `url`.
+pid_t startChromium(const std::string& profile, const std::string& url) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        const std::string dataDir = "--user-data-dir=" + profile;
+        ::execlp("chromium", "chromium", "--no-sandbox", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--disable-gpu", "--disable-quic", dataDir.c_str(),
+                 url.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
 int chromiumSpoofs(int runs, pid_t keep) {
     quillo::test::LoopbackHttpServer server;
     for (int run = 0; run < runs; ++run) {
-        const std::string profile = "chromium-profile-" + std::to_string(run);
         const std::string url = server.url("/chromium?run=" + std::to_string(run));
         const size_t before = server.heads().size();
         const auto start = Clock::now();
-        pid_t child = ::fork();
-        if (child == 0) {
-            ::setsid();
-            const std::string dataDir = "--user-data-dir=" + profile;
-            ::execlp("chromium", "chromium", "--no-sandbox", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--disable-gpu", "--disable-quic", dataDir.c_str(),
-                     url.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        const pid_t child = startChromium("chromium-profile-" + std::to_string(run), url);
         const bool arrived = server.waitForRequests(before + 1, kArrivalWait);
         const double ms = millisecondsSince(start);
         ::kill(-child, SIGTERM);
@@ -331,6 +354,19 @@ int chromiumSpoofs(int runs, pid_t keep) {
         if (!arrived) return 1;
         std::printf("chromium-cold %.1f\n", ms);
         std::fflush(stdout);
+    }
+    return 0;
+}
+
+// The peer of the idle helper's memory: Chromium with one window on a blank page, settled.
+int chromiumIdle(int runs, pid_t keep) {
+    for (int run = 0; run < runs; ++run) {
+        const pid_t child = startChromium("chromium-idle-" + std::to_string(run), "about:blank");
+        std::this_thread::sleep_for(std::chrono::seconds(5));  // settled, as the helper is
+        std::printf("chromium-pss %.1f\n", pssMegabytes(child));
+        std::fflush(stdout);
+        ::kill(-child, SIGTERM);
+        quillo::test::endChildrenExcept({keep, busPid});
     }
     return 0;
 }
@@ -355,8 +391,9 @@ int main(int argc, char** argv) {
     quillo::test::SessionBus bus;
     bus.exportToEnvironment();
     busPid = bus.pid();
-    // Quillo's own windows need no screen here; the browser windows go to Xvfb.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Quillo's own windows need no screen here, except where a figure is their drawing; the
+    // browser windows go to Xvfb.
+    if (std::string(argv[1]) != "add-after-spoof") qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     quillo::ui::setMessageSink([](auto, const QString&, const QString& text) {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
@@ -379,6 +416,8 @@ int main(int argc, char** argv) {
         result = addDialogAfterSpoof(runs, display.pid());
     else if (mode == "helper-idle")
         result = idleHelper(runs, display.pid(), display.name());
+    else if (mode == "chromium-idle")
+        result = chromiumIdle(runs, display.pid());
     else if (mode == "chromium-cold")
         result = chromiumSpoofs(runs, display.pid());
     display.stop();
