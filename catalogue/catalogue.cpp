@@ -75,11 +75,26 @@ void Catalogue::deleteSelected() {
     descriptions_->remove(selection_());
 }
 
+namespace {
+
+// The text at `index`, without a copy where the list allows it; else read into `copy`.
+const std::string& textAt(const StringList& list, int index, std::string& copy) {
+    if (const std::string* kept = list.peek(index)) return *kept;
+    return copy = list.read(index);
+}
+
+}  // namespace
+
 void Catalogue::forEachEntry(const std::function<void(const std::string&, const std::string&,
                                                       const std::string&)>& visit) const {
     const int n = descriptions_->count();
-    for (int i = 0; i < n; ++i)
-        visit(descriptions_->read(i), targets_->read(i), referrers_->read(i));
+    std::string description, target, referrer;
+    for (int i = 0; i < n; ++i) {
+        // Read in this order: description, target, referrer.
+        const std::string& d = textAt(*descriptions_, i, description);
+        const std::string& t = textAt(*targets_, i, target);
+        visit(d, t, textAt(*referrers_, i, referrer));
+    }
 }
 
 }  // namespace quillo

@@ -17,6 +17,9 @@ public:
     // The same, taking the text over; a list may keep it without a copy.
     virtual void append(std::string&& text) { append(static_cast<const std::string&>(text)); }
     virtual std::string read(int index) const = 0;
+    // The text at `index` without a copy, for a list that keeps its texts and holds that
+    // index; nothing otherwise, and read() is the way.
+    virtual const std::string* peek(int /*index*/) const { return nullptr; }
     virtual void replace(int index, const std::string& text) = 0;
     virtual void remove(int index) = 0;  // later items move down one place
     // Appends each text in order, as append() would one by one; a list may do it faster. It
@@ -40,6 +43,9 @@ public:
     void append(const std::string& text) override;
     void append(std::string&& text) override;
     std::string read(int index) const override;
+    const std::string* peek(int index) const override {
+        return index >= 0 && index < count() ? &items_[static_cast<size_t>(index)] : nullptr;
+    }
     void replace(int index, const std::string& text) override;
     void remove(int index) override;
     void appendAll(std::vector<std::string>&& texts) override;

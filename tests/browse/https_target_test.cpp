@@ -14,23 +14,26 @@
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/loopback_tls_server.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/x_windows.h"
 
 namespace quillo::test {
 namespace {
 
 const char kChosen[] = "http://chosen.example/from.html";
+// The helper that is installed, built without the tests' certificate setting.
+const char kShippedBrowserPath[] = QUILLO_SHIPPED_BROWSER_PATH;
 
-class HttpsTarget : public HelperTest {
+class HttpsTarget : public HelperOnScreenTest {
 protected:
     void SetUp() override {
-        HelperTest::SetUp();
+        HelperOnScreenTest::SetUp();
         const std::string file = runtime_ + "/loopback-certificate.pem";
         std::ofstream(file) << identity_.certificatePem;
         ::setenv("QUILLO_TEST_LOOPBACK_CERTIFICATE", file.c_str(), 1);
     }
     void TearDown() override {
         ::unsetenv("QUILLO_TEST_LOOPBACK_CERTIFICATE");
-        HelperTest::TearDown();
+        HelperOnScreenTest::TearDown();
     }
 
     LoopbackIdentity identity_ = makeLoopbackIdentity();
@@ -66,6 +69,21 @@ TEST_F(HttpsTarget, TheRefererArrivesOverTlsAndAcrossSchemes) {
         EXPECT_EQ(headerValues(heads.front(), "Referer"), std::vector<std::string>{kChosen})
             << heads.front();
     }
+}
+
+// The helper a user runs has no such setting: the same certificate is refused there, with its
+// page, and nothing reaches the server.
+TEST_F(HttpsTarget, TheInstalledHelperTrustsNoTestCertificate) {
+    LoopbackTlsServer tls(identity_);
+    const pid_t helper = spoofWith(kShippedBrowserPath, tls.url("/page"), spoofHeader(kChosen));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::vector<TopWindow> windows = x_->windowsOf(helper);
+            return windows.size() == 1u &&
+                   windows.front().title == "Certificate not trusted: 127.0.0.1";
+        },
+        kHelperWait));
+    EXPECT_TRUE(headsFor(tls.heads(), "/page").empty());
 }
 
 }  // namespace
