@@ -22,7 +22,9 @@ public:
     int count() const override { return static_cast<int>(items_.size()); }
     void append(const std::string& text) override;
     std::string read(int index) const override;
-    const std::string* peek(int index) const override { return holds(index) ? &at(index) : nullptr; }
+    const std::string* peek(int index) const override {
+        return holds(index) ? &at(index) : nullptr;
+    }
     void replace(int index, const std::string& text) override;
     void remove(int index) override;
 

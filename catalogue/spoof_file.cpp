@@ -276,6 +276,52 @@ void syncFolder(const std::string& folder) {
     if (dir.ok()) ::fsync(dir.get());
 }
 
+// The size of the catalogue's text: each entry's line, two separators and CR LF.
+size_t spoofFileSize(const Catalogue& catalogue) {
+    size_t size = 0;
+    catalogue.forEachEntry([&](const std::string& description, const std::string& target,
+                               const std::string& referrer) {
+        size += description.size() + target.size() + referrer.size() + 4;
+    });
+    return size;
+}
+
+// Compares what a file holds, from its start, with pieces of text given in turn.
+class FileMatcher {
+public:
+    explicit FileMatcher(int fd) : fd_(fd) {}
+
+    // Whether the file's next bytes are `piece`, and all before it matched too.
+    bool match(std::string_view piece) {
+        while (same_ && !piece.empty()) {
+            if (at_ == held_ && !refill()) return same_ = false;
+            const size_t n = std::min(piece.size(), held_ - at_);
+            same_ = std::memcmp(buffer_ + at_, piece.data(), n) == 0;
+            at_ += n;
+            piece.remove_prefix(n);
+        }
+        return same_;
+    }
+    // Whether everything matched and the file holds nothing more.
+    bool matchedWhole() { return same_ && at_ == held_ && !refill(); }
+
+private:
+    bool refill() {
+        ssize_t n;
+        do n = ::read(fd_, buffer_, sizeof buffer_);
+        while (n < 0 && errno == EINTR);
+        held_ = n > 0 ? static_cast<size_t>(n) : 0;
+        at_ = 0;
+        return n > 0;
+    }
+
+    int fd_;
+    char buffer_[kHashBlock];
+    size_t held_ = 0;
+    size_t at_ = 0;
+    bool same_ = true;
+};
+
 }  // namespace
 
 void setSaveStepObserver(SaveStepObserver observer) { saveStepObserver = observer; }
@@ -292,23 +338,20 @@ bool sameSpoofFile(const SpoofFileIdentity& a, const SpoofFileIdentity& b) {
            (a.size == b.size && sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed));
 }
 
-bool spoofFileHolds(const std::string& path, const std::string& text) {
+bool spoofFileHolds(const std::string& path, const Catalogue& catalogue) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
-    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<size_t>(st.st_size) != text.size())
-        return false;
-    char buffer[kHashBlock];
-    size_t at = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return at == text.size();
-        const size_t got = static_cast<size_t>(n);
-        if (got > text.size() - at || std::memcmp(text.data() + at, buffer, got) != 0) return false;
-        at += got;
-    }
+    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Most changes change the size, which is known without reading.
+    if (static_cast<size_t>(st.st_size) != spoofFileSize(catalogue)) return false;
+    // The text is compared as it would be made, without making it.
+    FileMatcher file(fd.get());
+    catalogue.forEachEntry([&](const std::string& description, const std::string& target,
+                               const std::string& referrer) {
+        (void)(file.match(description) && file.match(";") && file.match(target) &&
+               file.match(";") && file.match(referrer) && file.match("\r\n"));
+    });
+    return file.matchedWhole();
 }
 
 Fd lockSpoofFolder(const std::string& path, std::chrono::milliseconds wait) {
@@ -394,11 +437,14 @@ std::string spoofFileText(const Catalogue& catalogue, StrictList& scratch) {
                                const std::string& referrer) {
         scratch.append(joinSpoofLine(description, target, referrer));
     });
-    size_t size = 0;
-    for (const std::string& line : scratch.items()) size += line.size() + 2;
+    // The text is made from the catalogue again, in one string of its size.
     std::string text;
-    text.reserve(size);
-    for (const std::string& line : scratch.items()) text.append(line).append("\r\n");
+    text.reserve(spoofFileSize(catalogue));
+    catalogue.forEachEntry([&](const std::string& description, const std::string& target,
+                               const std::string& referrer) {
+        text.append(description).append(1, ';').append(target).append(1, ';').append(referrer);
+        text.append("\r\n");
+    });
     return text;
 }
 

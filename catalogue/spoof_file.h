@@ -45,8 +45,8 @@ SpoofFileIdentity spoofFileIdentity(const std::string& path);
 // a plain file the same size and times to the nanosecond.
 bool sameSpoofFile(const SpoofFileIdentity& a, const SpoofFileIdentity& b);
 
-// Whether the file at `path` holds exactly `text`.
-bool spoofFileHolds(const std::string& path, const std::string& text);
+// Whether the file at `path` holds exactly the text of `catalogue` (see spoofFileText), without making it.
+bool spoofFileHolds(const std::string& path, const Catalogue& catalogue);
 
 // Reads the spoof file and hands each entry to `append`, in file order. An exception from
 // `append` stops the reading, like a failed read does. `read`, when given, receives what was

@@ -65,10 +65,10 @@ std::string SpoofFileKeeper::load(Catalogue& catalogue) {
 std::string SpoofFileKeeper::save(const Catalogue& catalogue, StrictList& scratch) {
     // A run that never read the file has nothing of it: writing would empty it.
     if (!read_) return {};
-    const std::string text = spoofFileText(catalogue, scratch);
     // Nothing to write, so nothing that could fail: a file this run may not replace (read
     // only, in a closed folder, a folder or a FIFO of that name) keeps no one from closing.
-    if (holdsAlready(text)) return {};
+    if (holdsAlready(catalogue)) return {};
+    const std::string text = spoofFileText(catalogue, scratch);
 
     // From the check to the rename, one save at a time in this folder: a second run closing
     // meanwhile waits, then finds this run's file as a change to keep.
@@ -88,13 +88,13 @@ std::string SpoofFileKeeper::save(const Catalogue& catalogue, StrictList& scratc
            absolutePath(backup) + ".";
 }
 
-// The file is the one this run read or last wrote, and holds `text` byte for byte. Something
-// else than a file there holds no text.
-bool SpoofFileKeeper::holdsAlready(const std::string& text) const {
+// The file is the one this run read or last wrote, and holds the catalogue's text byte for
+// byte. Something else than a file there holds no text.
+bool SpoofFileKeeper::holdsAlready(const Catalogue& catalogue) const {
     const SpoofFileIdentity now = spoofFileIdentity(path_);
     if (!known_.exists || !sameSpoofFile(now, known_)) return false;
-    if (!S_ISREG(now.type)) return text.empty();
-    return spoofFileHolds(path_, text);
+    if (!S_ISREG(now.type)) return catalogue.count() == 0;
+    return spoofFileHolds(path_, catalogue);
 }
 
 // The run found no file and has nothing to put in one, and there is still none: a new empty

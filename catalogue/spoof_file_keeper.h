@@ -32,7 +32,7 @@ public:
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
 private:
-    bool holdsAlready(const std::string& text) const;
+    bool holdsAlready(const Catalogue& catalogue) const;
     bool nothingToLose(const std::string& text) const;
 
     std::string path_;

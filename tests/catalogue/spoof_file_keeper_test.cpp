@@ -276,6 +276,33 @@ TEST_F(SpoofFileKeeperTest, ACloseWithNothingChangedLeavesTheFileAlone) {
     }
 }
 
+// Whether the file holds the catalogue's text is told byte for byte, however the two differ: a
+// change that keeps the size is a change too.
+TEST_F(SpoofFileKeeperTest, TheFileHoldsTheCatalogueOnlyWhenEveryByteIsTheSame) {
+    const std::string big(200 * 1024, 'x');  // a target past one read of the file
+    DescriptionList descriptions;
+    StrictList targets, referrers;
+    Catalogue catalogue{descriptions, targets, referrers, [] { return -1; }};
+    catalogue.appendEntry("a", "t", "r");
+    catalogue.appendEntry("b", big, "r");
+    const struct {
+        const char* name;
+        std::string file;
+        bool holds;
+    } cases[] = {
+        {"the same", "a;t;r\r\nb;" + big + ";r\r\n", true},
+        {"one byte other at the end, same size", "a;t;r\r\nb;" + big + ";s\r\n", false},
+        {"one byte other at the start, same size", "c;t;r\r\nb;" + big + ";r\r\n", false},
+        {"LF LF for CR LF, same size", "a;t;r\n\nb;" + big + ";r\r\n", false},
+        {"shorter", "a;t;r\r\n", false},
+        {"longer", "a;t;r\r\nb;" + big + ";r\r\nc;t;r\r\n", false},
+    };
+    for (const auto& c : cases) {
+        writeFile(spoofs, c.file);
+        EXPECT_EQ(spoofFileHolds(spoofs, catalogue), c.holds) << c.name;
+    }
+}
+
 // Where nothing can be written, a close with nothing to write still closes; with an entry
 // added, the same close is refused and changes nothing, and the window stays open.
 TEST(SpoofFileKeeper, NothingToWriteNeverKeepsTheWindowOpenWhereNothingCanBeWritten) {
