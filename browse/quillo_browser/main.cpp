@@ -154,6 +154,11 @@ int serveOnSessionBus(GApplication* app) {
         reportStatus("READY");
         return g_application_run(app, 0, nullptr);
     }
+    // The name is ours and the connection that holds it is made. WebKit would give each web
+    // process's sandbox a filtered proxy of the session bus, started per web context (so per
+    // spoof, as each spoof has its own context) while the helper waits; no page of a spoof
+    // needs the bus, so its sandbox gets none.
+    g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
     g_signal_connect(app, "activate", G_CALLBACK(ownerActivate), nullptr);
     return g_application_run(app, 0, nullptr);
 }
