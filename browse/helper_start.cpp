@@ -1,8 +1,8 @@
 #include "browse/helper_start.h"
 
 #include <fcntl.h>
-#include <glib.h>
 #include <signal.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,8 +18,8 @@ constexpr int kStatusFd = 3;
 constexpr char kHelperName[] = "quillo-browser";
 
 // Whether the kernel itself can run the file: a program ("\x7f" "ELF") or a script naming
-// its interpreter ("#!"). GLib would hand any other executable file to /bin/sh, and the helper
-// is never run through a shell.
+// its interpreter ("#!"). The helper is never run through a shell, and any other file gets a
+// message that says so.
 bool kernelCanRun(const std::string& path) {
     char start[4] = {};
     Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -29,15 +29,6 @@ bool kernelCanRun(const std::string& path) {
                                   "ELF",
                                   4) == 0) ||
            (n >= 2 && start[0] == '#' && start[1] == '!');
-}
-
-// Runs in the helper's process before its exec: a session of its own, so that the helper
-// outlives Quillo and is not stopped with Quillo's terminal.
-void startOwnSession(gpointer) {
-    ::setsid();
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 void checkRunnable(const std::string& path) {
@@ -63,28 +54,44 @@ StartedHelper startHelper(const std::string& path, const std::vector<std::string
     if (::pipe2(status, O_CLOEXEC) != 0)
         throw QuilloError(
             helperErrorText(std::string("no pipe for the helper (") + std::strerror(errno) + ")"));
-    const Fd theirs(status[1]);  // the helper's own copy is all it needs
+    Fd ours(status[0]);
+    // The helper's own copy is all it needs; never the number it gets there, which a copy onto
+    // itself would leave closed at the exec.
+    const Fd theirs(status[1] == kStatusFd ? ::fcntl(status[1], F_DUPFD_CLOEXEC, kStatusFd + 1)
+                                           : status[1]);
+    if (status[1] == kStatusFd) ::close(status[1]);
 
-    const std::string statusArgument = "--status-fd=" + std::to_string(kStatusFd);
-    std::vector<const gchar*> argv{path.c_str(), kHelperName, statusArgument.c_str()};
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    std::string statusArgument = "--status-fd=" + std::to_string(kStatusFd);
+    std::vector<char*> argv{const_cast<char*>(kHelperName), statusArgument.data()};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    const gint sourceFds[] = {theirs.get()};
-    const gint targetFds[] = {kStatusFd};
-    GPid pid = 0;
-    GError* error = nullptr;
-    // Without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts it through a short-lived middle child, so
-    // it is never left as a zombie of Quillo.
-    if (!g_spawn_async_with_pipes_and_fds(nullptr, argv.data(), nullptr,
-                                          G_SPAWN_FILE_AND_ARGV_ZERO, startOwnSession, nullptr, -1,
-                                          -1, -1, sourceFds, targetFds, 1, &pid, nullptr, nullptr,
-                                          nullptr, &error)) {
-        const std::string why = error->message;
-        g_error_free(error);
-        ::close(status[0]);
-        throw QuilloError(helperErrorText("cannot start the browser helper (" + why + ")"));
-    }
-    return {pid, status[0]};
+
+    // posix_spawn, not a fork: Quillo waits only until the helper runs, however much memory
+    // Quillo has mapped (a fork copies its page tables, twice with GLib's detaching middle
+    // child: 10 to 80 ms of a frozen window). The helper gets a session of its own, so that it
+    // outlives Quillo and is not stopped with Quillo's terminal, and no descriptor of Quillo's
+    // but its standard ones and the status pipe.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, theirs.get(), kStatusFd);
+    posix_spawn_file_actions_addclosefrom_np(&files, kStatusFd + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, path.c_str(), &files, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
+    if (failed != 0)
+        throw QuilloError(helperErrorText(std::string("cannot start the browser helper (") +
+                                          std::strerror(failed) + ")"));
+    return {pid, ours.release()};
 }
 
 }  // namespace quillo

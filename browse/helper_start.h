@@ -15,8 +15,9 @@ struct StartedHelper {
     int statusFd;
 };
 
-// Starts the helper at `path` with `arguments` after its own "--status-fd=3", detached in a
-// session of its own so that its windows outlive Quillo. No shell and no PATH: the path is
+// Starts the helper at `path` with `arguments` after its own "--status-fd=3", in a session of
+// its own so that its windows outlive Quillo. It is Quillo's child: the caller collects it
+// when it ends (see child_reaper.h). No shell and no PATH: the path is
 // used as given, and a file the kernel cannot run itself is refused. No descriptor of Quillo's
 // but the status pipe reaches it. Raises QuilloError with the message the user sees when the
 // helper is missing or cannot be started; nothing runs then.

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "browse/child_reaper.h"
 #include "browse/helper_bus.h"
 #include "browse/helper_start.h"
 
@@ -36,6 +37,7 @@ public:
     HelperStart(const std::string& path, const std::vector<std::string>& arguments,
                 std::chrono::milliseconds wait, QObject* parent)
         : QObject(parent), helper_(startHelper(path, arguments)), wait_(wait) {
+        reapWhenEnded(helper_.pid);
         notifier_ = new QSocketNotifier(helper_.statusFd, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] { readStatus(); });
         QTimer::singleShot(wait, this, [this] { timedOut(); });

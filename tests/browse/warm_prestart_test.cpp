@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QCoreApplication>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -40,6 +42,13 @@ TEST_F(WarmPrestart, EndsByItselfAfterItsIdleTimeWithoutAWindow) {
     const pid_t helper = prestart();
     ::unsetenv("QUILLO_HELPER_IDLE_SECONDS");
     EXPECT_TRUE(waitUntil([&] { return !isRunning(helper); }, kHelperWait));
+    // Quillo, running on, collects it: no zombie is left behind.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !std::filesystem::exists("/proc/" + std::to_string(helper));
+        },
+        kHelperWait));
     // The next spoof then starts a helper of its own.
     LoopbackHttpServer server;
     EXPECT_NE(spoof(server.url("/later"), spoofHeader("http://r.example/")), helper);
