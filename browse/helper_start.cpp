@@ -57,7 +57,8 @@ std::string helperErrorText(const std::string& why) {
     return "The browser window could not be opened: " + why;
 }
 
-StartedHelper startHelper(const std::string& path, const std::vector<std::string>& arguments) {
+StartedHelper startHelper(const std::string& path, const std::vector<std::string>& arguments,
+                          HelperStreams streams) {
     checkRunnable(path);
     int status[2];
     if (::pipe2(status, O_CLOEXEC) != 0)
@@ -73,10 +74,15 @@ StartedHelper startHelper(const std::string& path, const std::vector<std::string
     const gint targetFds[] = {kStatusFd};
     GPid pid = 0;
     GError* error = nullptr;
+    const GSpawnFlags quiet =
+        streams == HelperStreams::Detached
+            ? GSpawnFlags(G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL |
+                          G_SPAWN_STDERR_TO_DEV_NULL)
+            : GSpawnFlags(0);
     // Without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts it through a short-lived middle child, so
     // it is never left as a zombie of Quillo.
     if (!g_spawn_async_with_pipes_and_fds(nullptr, argv.data(), nullptr,
-                                          G_SPAWN_FILE_AND_ARGV_ZERO, startOwnSession, nullptr, -1,
+                                          GSpawnFlags(G_SPAWN_FILE_AND_ARGV_ZERO | quiet), startOwnSession, nullptr, -1,
                                           -1, -1, sourceFds, targetFds, 1, &pid, nullptr, nullptr,
                                           nullptr, &error)) {
         const std::string why = error->message;
