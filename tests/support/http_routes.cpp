@@ -61,6 +61,11 @@ void HttpRoutes::addPage(const std::string& path, std::string html) {
     answers_[path] = httpAnswer("200 OK", html);
 }
 
+void HttpRoutes::addAnswer(const std::string& path, const std::string& status, std::string html) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_[path] = httpAnswer(status, html);
+}
+
 void HttpRoutes::addRedirect(const std::string& path, int status, const std::string& location,
                              const std::string& extraHeaders) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -17,6 +17,8 @@ public:
     explicit HttpRoutes(std::string defaultPage) : defaultPage_(std::move(defaultPage)) {}
 
     void addPage(const std::string& path, std::string html);
+    // Answers `path` with `status` ("404 Not Found") and `html`.
+    void addAnswer(const std::string& path, const std::string& status, std::string html);
     // Answers `path` with `status` (301, 302, 303, 307 or 308) to `location`; `extraHeaders`
     // are whole header lines ("Set-Cookie: a=b\r\n") added to the answer.
     void addRedirect(const std::string& path, int status, const std::string& location,

@@ -27,6 +27,10 @@ public:
 
     // Answers requests for `path` (the query aside) with `html` from now on.
     void addPage(const std::string& path, std::string html);
+    // Answers requests for `path` with `status` ("404 Not Found") and `html` from now on.
+    void addAnswer(const std::string& path, const std::string& status, std::string html) {
+        routes_.addAnswer(path, status, std::move(html));
+    }
     // Answers requests for `path` with a redirect from now on (see HttpRoutes::addRedirect).
     void addRedirect(const std::string& path, int status, const std::string& location,
                      const std::string& extraHeaders = {});
