@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "browse/helper_bus.h"
 #include "browse/spoof_checker.h"
 #include "ui/check_options.h"
 #include "ui/check_progress.h"
@@ -121,6 +122,12 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     }
     std::optional<std::vector<CheckedEntry>> checked = chosenEntries(*options, error);
     if (!checked) return refuse(error);
+    if (!helperDisplay()) {
+        std::fputs("quillo check: there is no display to load the pages on (neither DISPLAY nor "
+                   "WAYLAND_DISPLAY is set); on a server, run it under xvfb-run\n",
+                   stderr);
+        return kSomeFailed;
+    }
     // The folder is made before any load, so that a folder that cannot be made costs no wait.
     const QString folder = QFile::decodeName(
         (options->reportFolder.empty() ? defaultReportFolder() : options->reportFolder).c_str());

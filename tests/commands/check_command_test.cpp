@@ -188,6 +188,13 @@ TEST_F(CheckCommand, UnusableInputStopsBeforeAnyLoad) {
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
         EXPECT_EQ(runningHelpers(), 0);
     }
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    noDisplay.remove("DISPLAY");
+    noDisplay.remove("WAYLAND_DISPLAY");
+    const QuilloRun run = runQuillo({"check", "--report", "none"}, folder_.path(), noDisplay);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("run it under xvfb-run"), std::string::npos) << run.err;
+    EXPECT_FALSE(QDir(folder_.filePath("none")).exists());
 }
 
 }  // namespace
