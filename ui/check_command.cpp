@@ -54,39 +54,41 @@ public:
     }
 
 private:
+    // Starts the next entry that needs the helper; entries that cannot be loaded are told on
+    // the way, in a loop (a long run of them must not nest calls).
     void next() {
-        if (waiting_.empty()) {
-            if (underWay_ == 0) QCoreApplication::exit();
+        while (!waiting_.empty()) {
+            const size_t index = waiting_.front();
+            waiting_.pop_front();
+            CheckedEntry& one = checked_[index];
+            progress_.started(one.entry.description);
+            if (!one.entry.refusal.empty()) {
+                one.result = failedCheck(QString::fromStdString(one.entry.refusal));
+                finish(index);
+                continue;
+            }
+            ++underWay_;
+            checker_.check(QByteArray::fromStdString(one.entry.target),
+                           QByteArray::fromStdString(one.entry.header), options_.loadWait,
+                           [this, index](const SpoofChecker::Answer& answer) {
+                               --underWay_;
+                               checked_[index].result =
+                                   answer.error.isEmpty()
+                                       ? checkResultFrom(answer.report, answer.png)
+                                       : failedCheck(answer.error);
+                               finish(index);
+                               next();
+                           });
             return;
         }
-        const size_t index = waiting_.front();
-        waiting_.pop_front();
-        CheckedEntry& one = checked_[index];
-        progress_.started(one.entry.description);
-        // An entry that cannot be loaded is told without the helper.
-        if (!one.entry.refusal.empty()) {
-            one.result = failedCheck(QString::fromStdString(one.entry.refusal));
-            return done(index);
-        }
-        ++underWay_;
-        checker_.check(QByteArray::fromStdString(one.entry.target),
-                       QByteArray::fromStdString(one.entry.header), options_.loadWait,
-                       [this, index](const SpoofChecker::Answer& answer) {
-                           --underWay_;
-                           checked_[index].result =
-                               answer.error.isEmpty()
-                                   ? checkResultFrom(answer.report, answer.png)
-                                   : failedCheck(answer.error);
-                           done(index);
-                       });
+        if (underWay_ == 0) QCoreApplication::exit();
     }
 
-    void done(size_t index) {
+    void finish(size_t index) {
         CheckedEntry& one = checked_[index];
         one.passed = checkPassed(one.result, one.entry.referrer);
         if (!one.result.png.isEmpty()) one.screenshot = screenshotName(index, checked_.size());
         progress_.finished();
-        next();
     }
 
     SpoofChecker& checker_;

@@ -174,6 +174,21 @@ TEST_F(CheckCommand, EntriesThatAllPassGiveExit0) {
     EXPECT_TRUE(waitUntil([] { return runningHelpers() == 0; }, kHelperWait));
 }
 
+// Entries that cannot be loaded are told one after the other without nesting a call for each:
+// a long run of them fits a small stack.
+TEST_F(CheckCommand, ALongRunOfEntriesThatCannotLoadIsReportedWhole) {
+    constexpr int kEntries = 20000;
+    std::string text;
+    for (int i = 0; i < kEntries; ++i) text += "entry " + std::to_string(i) + ";;https://r/\r\n";
+    writeSpoofFile(text);
+    const QuilloRun run = runQuillo(
+        {"-c", QString("ulimit -s 1024 && exec '%1' check --report many").arg(QUILLO_PROGRAM_PATH)},
+        folder_.path(), QProcessEnvironment::systemEnvironment(), "/bin/sh");
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(run.out, "0 of 20000 entries passed, 20000 failed; report: many/index.html\n");
+    EXPECT_EQ(report("many").size(), static_cast<size_t>(kEntries));
+}
+
 TEST_F(CheckCommand, UnusableInputStopsBeforeAnyLoad) {
     writeSpoofFile("one;127.0.0.1:9/;https://ref.example/\r\n");
     const std::vector<std::pair<QStringList, std::string>> cases = {

@@ -16,11 +16,11 @@ constexpr auto kRunWait = std::chrono::minutes(3);
 }  // namespace
 
 QuilloRun runQuillo(const QStringList& arguments, const QString& folder,
-                    const QProcessEnvironment& environment) {
+                    const QProcessEnvironment& environment, const QString& program) {
     QProcess quillo;
     quillo.setProcessEnvironment(environment);
     if (!folder.isEmpty()) quillo.setWorkingDirectory(folder);
-    quillo.start(QStringLiteral(QUILLO_PROGRAM_PATH), arguments);
+    quillo.start(program, arguments);
     QuilloRun run;
     if (!quillo.waitForFinished(static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(kRunWait).count()))) {
