@@ -357,8 +357,8 @@ int runToEnd(const std::vector<std::string>& words) {
 // request's arrival.
 int openWarm(int runs, pid_t keep) {
     quillo::test::LoopbackHttpServer server;
-    if (runToEnd({quilloProgram(), "open", "--referer", "http://r.example/", server.url("/warm")}) !=
-        0)
+    if (runToEnd(
+            {quilloProgram(), "open", "--referer", "http://r.example/", server.url("/warm")}) != 0)
         return 1;
     for (int run = 0; run < runs; ++run) {
         std::this_thread::sleep_for(kPauseBetweenSpoofs);  // the helper readies its next view

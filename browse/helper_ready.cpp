@@ -41,8 +41,8 @@ void HelperStart::timedOut() {
     // A helper that did not answer in time is not left running.
     ::kill(helper_.pid, SIGKILL);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait_).count();
-    finish(QString::fromStdString(helperErrorText(
-        "the browser helper did not answer within " + std::to_string(seconds) + " seconds")));
+    finish(QString::fromStdString(helperErrorText("the browser helper did not answer within " +
+                                                  std::to_string(seconds) + " seconds")));
 }
 
 void HelperStart::finish(const QString& error) {

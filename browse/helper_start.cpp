@@ -81,10 +81,10 @@ StartedHelper startHelper(const std::string& path, const std::vector<std::string
             : GSpawnFlags(0);
     // Without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts it through a short-lived middle child, so
     // it is never left as a zombie of Quillo.
-    if (!g_spawn_async_with_pipes_and_fds(nullptr, argv.data(), nullptr,
-                                          GSpawnFlags(G_SPAWN_FILE_AND_ARGV_ZERO | quiet), startOwnSession, nullptr, -1,
-                                          -1, -1, sourceFds, targetFds, 1, &pid, nullptr, nullptr,
-                                          nullptr, &error)) {
+    if (!g_spawn_async_with_pipes_and_fds(
+            nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_FILE_AND_ARGV_ZERO | quiet),
+            startOwnSession, nullptr, -1, -1, -1, sourceFds, targetFds, 1, &pid, nullptr, nullptr,
+            nullptr, &error)) {
         const std::string why = error->message;
         g_error_free(error);
         ::close(status[0]);

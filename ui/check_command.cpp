@@ -107,7 +107,8 @@ std::optional<std::vector<CheckedEntry>> chosenEntries(const CheckOptions& optio
     const std::optional<std::vector<SpoofLine>> picked = pickEntries(*all, options.entries, error);
     if (!picked) return std::nullopt;
     std::vector<CheckedEntry> checked;
-    for (const SpoofLine& line : *picked) checked.push_back({prepareCheckEntry(line), {}, false, {}});
+    for (const SpoofLine& line : *picked)
+        checked.push_back({prepareCheckEntry(line), {}, false, {}});
     return checked;
 }
 
@@ -125,9 +126,10 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     std::optional<std::vector<CheckedEntry>> checked = chosenEntries(*options, error);
     if (!checked) return refuse(error);
     if (!helperDisplay()) {
-        std::fputs("quillo check: there is no display to load the pages on (neither DISPLAY nor "
-                   "WAYLAND_DISPLAY is set); on a server, run it under xvfb-run\n",
-                   stderr);
+        std::fputs(
+            "quillo check: there is no display to load the pages on (neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set); on a server, run it under xvfb-run\n",
+            stderr);
         return kSomeFailed;
     }
     // The folder is made before any load, so that a folder that cannot be made costs no wait.

@@ -35,9 +35,8 @@ std::optional<std::vector<SpoofLine>> pickEntries(const std::vector<SpoofLine>& 
                                                   std::string& error) {
     if (descriptions.empty()) return all;
     for (const std::string& description : descriptions) {
-        if (std::none_of(all.begin(), all.end(), [&](const SpoofLine& line) {
-                return line.description == description;
-            })) {
+        if (std::none_of(all.begin(), all.end(),
+                         [&](const SpoofLine& line) { return line.description == description; })) {
             error = "no entry is described as \"" + description + "\"";
             return std::nullopt;
         }

@@ -62,8 +62,9 @@ QString hopsHtml(const std::vector<CheckHop>& hops) {
     for (const CheckHop& hop : hops) {
         list += "<li>" + escaped(hop.method) + " " + escaped(hop.address);
         if (hop.status) list += " &rarr; " + QString::number(*hop.status);
-        list += "<br>Referer: " + (hop.referer ? "<code>" + escaped(QString::fromUtf8(*hop.referer)) + "</code>"
-                                               : QString("(none sent)"));
+        list += "<br>Referer: " +
+                (hop.referer ? "<code>" + escaped(QString::fromUtf8(*hop.referer)) + "</code>"
+                             : QString("(none sent)"));
         if (hop.referrerPolicy) list += "<br>Referrer-Policy: " + escaped(*hop.referrerPolicy);
         list += "</li>";
     }
@@ -81,9 +82,10 @@ QString rowHtml(const CheckedEntry& checked) {
     if (entry.refusal.empty() && referrerIsUrl(entry.referrer) &&
         !(result.documentReferrer && sameReferrer(entry.referrer, *result.documentReferrer)))
         documentReferrer += " <strong>differs from the header</strong>";
-    return "<tr class=\"" + QString(checked.passed ? "passed" : "failed") + "\">" +
-           "<td>" + (shot.isEmpty() ? QString() : "<a href=\"" + shot + "\"><img src=\"" + shot +
-                                                      "\" width=\"256\" alt=\"screenshot\"></a>") +
+    return "<tr class=\"" + QString(checked.passed ? "passed" : "failed") + "\">" + "<td>" +
+           (shot.isEmpty() ? QString()
+                           : "<a href=\"" + shot + "\"><img src=\"" + shot +
+                                 "\" width=\"256\" alt=\"screenshot\"></a>") +
            "</td><td>" + escaped(textOf(entry.description)) + "</td><td>" +
            escaped(textOf(entry.target)) + "</td><td>" +
            (entry.refusal.empty() ? escaped(textOf(entry.referrer)) : QString()) + "</td><td>" +

@@ -75,9 +75,8 @@ bool referrerIsUrl(const std::string& referrer) {
 
 bool sameReferrer(const std::string& sent, const QString& documentReferrer) {
     const QUrl page(documentReferrer, QUrl::StrictMode);
-    return page.isValid() &&
-           normalAddress(QUrl(QString::fromStdString(sent), QUrl::StrictMode)) ==
-               normalAddress(page);
+    return page.isValid() && normalAddress(QUrl(QString::fromStdString(sent), QUrl::StrictMode)) ==
+                                 normalAddress(page);
 }
 
 bool checkPassed(const CheckResult& result, const std::string& referrerSent) {

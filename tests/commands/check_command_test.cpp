@@ -72,14 +72,15 @@ TEST_F(CheckCommand, TheReportMatchesWhatTheServersSaw) {
     other.addRedirect("/r2", 307, site.url("/landed"));
     site.addPage("/landed", "<!DOCTYPE html><title>Landed</title>");
     site.addPage("/missing", "<!DOCTYPE html><title>Not here</title>", "404 Not Found");
-    site.addPage("/meta", "<!DOCTYPE html><meta name=\"referrer\" content=\"no-referrer\">"
-                          "<title>Meta</title><img src=\"/meta.png\">");
+    site.addPage("/meta",
+                 "<!DOCTYPE html><meta name=\"referrer\" content=\"no-referrer\">"
+                 "<title>Meta</title><img src=\"/meta.png\">");
     const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
-    writeSpoofFile("ok;" + site.url("/ok?x=1") + ";https://ref.example/ok?secret=1\r\n" +
-                   "chain;" + site.url("/r1") + ";https://ref.example/chain\r\n" +
-                   "refused;" + refused + ";https://ref.example/refused\r\n" +
-                   "missing;" + site.url("/missing") + ";https://ref.example/missing\r\n" +
-                   "meta;" + site.url("/meta") + ";https://ref.example/meta\r\n");
+    writeSpoofFile("ok;" + site.url("/ok?x=1") + ";https://ref.example/ok?secret=1\r\n" + "chain;" +
+                   site.url("/r1") + ";https://ref.example/chain\r\n" + "refused;" + refused +
+                   ";https://ref.example/refused\r\n" + "missing;" + site.url("/missing") +
+                   ";https://ref.example/missing\r\n" + "meta;" + site.url("/meta") +
+                   ";https://ref.example/meta\r\n");
     const std::string before = spoofFileBytes();
 
     const QuilloRun run = runQuillo({"check", "--report", "out", "--jobs", "2"}, folder_.path());
@@ -159,8 +160,8 @@ TEST_F(CheckCommand, TheReportMatchesWhatTheServersSaw) {
 
 TEST_F(CheckCommand, EntriesThatAllPassGiveExit0) {
     LoopbackHttpServer site;
-    writeSpoofFile("one;" + site.url("/one") + ";https://ref.example/one\r\n" +
-                   "two;" + site.url("/two") + ";https://ref.example/two?x\r\n" +
+    writeSpoofFile("one;" + site.url("/one") + ";https://ref.example/one\r\n" + "two;" +
+                   site.url("/two") + ";https://ref.example/two?x\r\n" +
                    "bad;127.0.0.1:" + std::to_string(closedPort()) + "/;https://ref.example/\r\n");
     const QuilloRun run = runQuillo(
         {"check", "--entry", "one", "--entry", "two", "--report", "picked", "--timeout", "60"},

@@ -59,10 +59,10 @@ TEST(CheckOptions, GoodWordsAreRead) {
     EXPECT_TRUE(defaults->entries.empty());
     EXPECT_EQ(defaults->reportFolder, "");
 
-    const auto given = readCheckOptions({"--file=list.txt", "--entry", "Shop", "--entry", "",
-                                         "--entry=a=b", "--report", "out", "--timeout", "2.5",
-                                         "--jobs=8"},
-                                        error);
+    const auto given =
+        readCheckOptions({"--file=list.txt", "--entry", "Shop", "--entry", "", "--entry=a=b",
+                          "--report", "out", "--timeout", "2.5", "--jobs=8"},
+                         error);
     ASSERT_TRUE(given) << error;
     EXPECT_EQ(given->file, "list.txt");
     EXPECT_EQ(given->entries, (std::vector<std::string>{"Shop", "", "a=b"}));
@@ -98,7 +98,8 @@ TEST(CheckEntries, EntriesArePickedByDescriptionInFileOrder) {
 }
 
 TEST(CheckEntries, EachEntryIsBuiltAsTheSpoofButtonBuildsIt) {
-    const CheckEntry plain = prepareCheckEntry({"d", "shop.example/ä?x=1", "https://r.example/ä?q=1"});
+    const CheckEntry plain =
+        prepareCheckEntry({"d", "shop.example/ä?x=1", "https://r.example/ä?q=1"});
     EXPECT_EQ(plain.target, "http://shop.example/%C3%A4?x=1");
     EXPECT_EQ(plain.header, "Referer: https://r.example/%C3%A4\r\n");
     EXPECT_EQ(plain.referrer, "https://r.example/%C3%A4");
@@ -111,7 +112,9 @@ TEST(CheckEntries, EachEntryIsBuiltAsTheSpoofButtonBuildsIt) {
 TEST(CheckEntries, TheFileIsReadAsTheMainWindowReadsItAndNeverWritten) {
     QTemporaryDir folder;
     const std::string path = folder.filePath("list.txt").toStdString();
-    const std::string bytes = "  Shop;a.example;r1  \r\n\r\nNews;b.example\r\x1a" "Gone;x;y\r\n";
+    const std::string bytes =
+        "  Shop;a.example;r1  \r\n\r\nNews;b.example\r\x1a"
+        "Gone;x;y\r\n";
     std::ofstream(path, std::ios::binary) << bytes;
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
@@ -172,7 +175,8 @@ TEST(CheckVerdict, AnEntryPassesWhenItLandedBelow400WithItsReferrer) {
         {"host case", landed(200, "https://r.example/A"), "https://R.Example/A", true},
         {"default port", landed(200, "http://r.example/"), "http://r.example:80/", true},
         {"fragment", landed(200, "https://r.example/p"), "https://r.example/p#top", true},
-        {"ascii host", landed(200, "https://xn--bcher-kva.example/"), "https://b%C3%BCcher.example/", true},
+        {"ascii host", landed(200, "https://xn--bcher-kva.example/"),
+         "https://b%C3%BCcher.example/", true},
         {"path differs", landed(200, "https://r.example/a/"), "https://r.example/a", false},
         {"not an address", landed(200, ""), "just-text", true},
         {"no referrer", landed(200, ""), "", true},
@@ -182,14 +186,18 @@ TEST(CheckVerdict, AnEntryPassesWhenItLandedBelow400WithItsReferrer) {
 }
 
 TEST(CheckResultRead, TheHelpersReportIsReadKeyByKey) {
-    const QVariantMap hop302{{"method", "GET"}, {"address", "http://a/1"}, {"status", 302u},
+    const QVariantMap hop302{{"method", "GET"},
+                             {"address", "http://a/1"},
+                             {"status", 302u},
                              {"referer", QByteArray("https://r/")}};
-    const QVariantMap hopRefused{{"method", "GET"}, {"address", "http://a/2"},
-                                 {"referrer_policy", "no-referrer"}};
-    const CheckResult read = checkResultFrom(
-        {{"hops", QVariantList{hop302, hopRefused}}, {"final_address", "http://a/2"},
-         {"document_referrer", ""}, {"error", "Could not connect"}, {"timed_out", true}},
-        QByteArray("png"));
+    const QVariantMap hopRefused{
+        {"method", "GET"}, {"address", "http://a/2"}, {"referrer_policy", "no-referrer"}};
+    const CheckResult read = checkResultFrom({{"hops", QVariantList{hop302, hopRefused}},
+                                              {"final_address", "http://a/2"},
+                                              {"document_referrer", ""},
+                                              {"error", "Could not connect"},
+                                              {"timed_out", true}},
+                                             QByteArray("png"));
     ASSERT_EQ(read.hops.size(), 2u);
     EXPECT_EQ(read.hops[0].status, 302u);
     EXPECT_EQ(read.hops[0].referer, QByteArray("https://r/"));
@@ -207,12 +215,16 @@ TEST(CheckResultRead, TheHelpersReportIsReadKeyByKey) {
 }
 
 std::vector<CheckedEntry> hostileEntries() {
-    CheckedEntry shown{{"<script>alert(1)</script> & co", "http://a/?x=\"1\"", "Referer: https://r/\r\n",
-                        "https://r/", ""},
-                       landed(200, "https://other/"), false, "entry-001.png"};
+    CheckedEntry shown{{"<script>alert(1)</script> & co", "http://a/?x=\"1\"",
+                        "Referer: https://r/\r\n", "https://r/", ""},
+                       landed(200, "https://other/"),
+                       false,
+                       "entry-001.png"};
     shown.result.title = "<img src=x onerror=alert(2)>";
-    shown.result.hops.push_back({"GET", "http://a/?x=\"1\"", 200u, QByteArray("https://r/<b>"), {}});
-    CheckedEntry refused{{"bad", "a.example", "", "", "The referrer holds a line break"}, {}, false, {}};
+    shown.result.hops.push_back(
+        {"GET", "http://a/?x=\"1\"", 200u, QByteArray("https://r/<b>"), {}});
+    CheckedEntry refused{
+        {"bad", "a.example", "", "", "The referrer holds a line break"}, {}, false, {}};
     refused.result = failedCheck("The referrer holds a line break");
     return {shown, refused};
 }
@@ -230,8 +242,8 @@ TEST(CheckReport, TheJsonHoldsEveryKeyWithNullWhereUnknown) {
     EXPECT_EQ(shown["hops"].toArray()[0].toObject()["referer"].toString(), "https://r/<b>");
     EXPECT_TRUE(shown["hops"].toArray()[0].toObject()["referrer_policy"].isNull());
     const QJsonObject refused = entries[1].toObject();
-    for (const char* key : {"referrer", "final_address", "status", "document_referrer", "title",
-                            "screenshot"})
+    for (const char* key :
+         {"referrer", "final_address", "status", "document_referrer", "title", "screenshot"})
         EXPECT_TRUE(refused[key].isNull()) << key;
     EXPECT_EQ(refused["error"].toString(), "The referrer holds a line break");
     EXPECT_EQ(refused["hops"].toArray().size(), 0);

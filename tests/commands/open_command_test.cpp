@@ -27,7 +27,8 @@ struct SentCase {
 TEST_F(OpenCommand, TheRequestArrivesWithTheReferrerCutAndEncoded) {
     const std::vector<SentCase> cases = {
         {"https://news.example/story?id=7&x=1", "/plain?q=1", "https://news.example/story"},
-        {"https://bücher.example/straße?q=ä", "/encoded", "https://b%C3%BCcher.example/stra%C3%9Fe"},
+        {"https://bücher.example/straße?q=ä", "/encoded",
+         "https://b%C3%BCcher.example/stra%C3%9Fe"},
         {"no-scheme.example/a?b", "/odd", "no-scheme.example/a"},
     };
     LoopbackHttpServer server;
@@ -43,8 +44,8 @@ TEST_F(OpenCommand, TheRequestArrivesWithTheReferrerCutAndEncoded) {
     // Each open went to the one helper, which has a window for each.
     const pid_t helper = nameOwner();
     ASSERT_GT(helper, 0);
-    EXPECT_TRUE(waitUntil([&] { return x_->windowsOf(helper).size() == cases.size(); },
-                          kHelperWait))
+    EXPECT_TRUE(
+        waitUntil([&] { return x_->windowsOf(helper).size() == cases.size(); }, kHelperWait))
         << x_->windowsOf(helper).size() << " windows";
 }
 
@@ -109,13 +110,13 @@ TEST_F(OpenCommand, WithoutASessionBusAHelperOfItsOwnOpensTheWindow) {
     LoopbackHttpServer server;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DBUS_SESSION_BUS_ADDRESS");
-    const QuilloRun run = runQuillo(
-        {"open", "--referer", "https://one.example/a?b", QString::fromStdString(server.url("/peer"))},
-        {}, environment);
+    const QuilloRun run = runQuillo({"open", "--referer", "https://one.example/a?b",
+                                     QString::fromStdString(server.url("/peer"))},
+                                    {}, environment);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(headerValues(onlyHeadFor(server, "/peer"), "Referer"),
               std::vector<std::string>{"https://one.example/a"});
-    EXPECT_EQ(nameOwner(), -1);  // that helper owns no name
+    EXPECT_EQ(nameOwner(), -1);      // that helper owns no name
     EXPECT_EQ(runningHelpers(), 1);  // and stays for its window after quillo has ended
 }
 
@@ -125,8 +126,7 @@ TEST_F(OpenCommand, WithoutADisplayTheHelperFailsWithExit1AndAMessage) {
     environment.remove("WAYLAND_DISPLAY");
     const QuilloRun run = runQuillo({"open", "http://127.0.0.1:9/"}, {}, environment);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.err.find("The browser window could not be opened"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("The browser window could not be opened"), std::string::npos) << run.err;
 }
 
 }  // namespace

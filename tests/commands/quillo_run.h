@@ -16,9 +16,10 @@ struct QuilloRun {
 // Runs the quillo built beside these tests (or `program`) with `arguments`, in `folder` (the
 // test's when empty) and `environment`, and waits for its end (a generous bound: the machine
 // may be slow).
-QuilloRun runQuillo(const QStringList& arguments, const QString& folder = {},
-                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                    const QString& program = QUILLO_PROGRAM_PATH);
+QuilloRun runQuillo(
+    const QStringList& arguments, const QString& folder = {},
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+    const QString& program = QUILLO_PROGRAM_PATH);
 
 // How many running processes below this one are browser helpers (by their process name).
 int runningHelpers();
