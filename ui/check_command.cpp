@@ -86,7 +86,8 @@ private:
 
     void finish(size_t index) {
         CheckedEntry& one = checked_[index];
-        one.passed = checkPassed(one.result, one.entry.referrer);
+        one.failure = checkFailure(one.result, one.entry.referrer);
+        one.passed = one.failure.isEmpty();
         if (!one.result.png.isEmpty()) one.screenshot = screenshotName(index, checked_.size());
         progress_.finished();
     }
@@ -108,7 +109,7 @@ std::optional<std::vector<CheckedEntry>> chosenEntries(const CheckOptions& optio
     if (!picked) return std::nullopt;
     std::vector<CheckedEntry> checked;
     for (const SpoofLine& line : *picked)
-        checked.push_back({prepareCheckEntry(line), {}, false, {}});
+        checked.push_back({prepareCheckEntry(line), {}, false, {}, {}});
     return checked;
 }
 

@@ -51,6 +51,7 @@ QJsonObject entryJson(const CheckedEntry& checked) {
         {"screenshot", checked.screenshot.isEmpty() ? QJsonValue(QJsonValue::Null)
                                                     : QJsonValue(checked.screenshot)},
         {"passed", checked.passed},
+        {"failure", checked.passed ? QJsonValue(QJsonValue::Null) : QJsonValue(checked.failure)},
     };
 }
 
@@ -92,7 +93,9 @@ QString rowHtml(const CheckedEntry& checked) {
            hopsHtml(result.hops) + "</td><td>" + landed + "</td><td>" + documentReferrer +
            "</td><td>" + escaped(result.title) + "</td><td>" +
            (entry.refusal.empty() ? escaped(result.error) : escaped(textOf(entry.refusal))) +
-           "</td><td>" + (checked.passed ? "passed" : "failed") + "</td></tr>\n";
+           "</td><td>" +
+           (checked.passed ? QString("passed") : "failed: " + escaped(checked.failure)) +
+           "</td></tr>\n";
 }
 
 QString writeFile(const QString& path, const QByteArray& bytes) {
@@ -121,8 +124,9 @@ QByteArray reportHtml(const std::vector<CheckedEntry>& checked) {
     QString html =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quillo check</title>\n"
         "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
-        "td,th{border:1px solid #999;padding:4px;vertical-align:top;max-width:24em;"
-        "overflow-wrap:anywhere}tr.failed{background:#fdd}ol{margin:0;padding-left:1.2em}"
+        "td,th{border:1px solid #999;padding:4px;vertical-align:top}"
+        "td{max-width:24em;overflow-wrap:anywhere}tr.failed{background:#fdd}ol{margin:0;padding-"
+        "left:1.2em}"
         "</style></head><body>\n<h1>Quillo check</h1>\n<p>" +
         QString::number(passed) + " of " + QString::number(checked.size()) +
         " entries passed.</p>\n<table>\n<tr><th>Screenshot</th><th>Description</th>"

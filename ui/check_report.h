@@ -14,6 +14,7 @@ struct CheckedEntry {
     CheckResult result;
     bool passed = false;
     QString screenshot;  // the PNG's file name in the report folder; empty when none
+    QString failure;     // why it did not pass (see checkFailure)
 };
 
 // The PNG's file name for the entry at `index` (from 0) of `count`: "entry-007.png".

@@ -79,10 +79,15 @@ bool sameReferrer(const std::string& sent, const QString& documentReferrer) {
                                  normalAddress(page);
 }
 
-bool checkPassed(const CheckResult& result, const std::string& referrerSent) {
-    if (result.error || result.timedOut || !result.status || *result.status >= 400) return false;
-    if (!referrerIsUrl(referrerSent)) return true;
-    return result.documentReferrer && sameReferrer(referrerSent, *result.documentReferrer);
+QString checkFailure(const CheckResult& result, const std::string& referrerSent) {
+    if (result.error) return *result.error;
+    if (result.timedOut) return "the load did not end in time";
+    if (!result.status) return "no answer from a server";
+    if (*result.status >= 400) return "status " + QString::number(*result.status);
+    if (!referrerIsUrl(referrerSent)) return {};
+    if (!result.documentReferrer || !sameReferrer(referrerSent, *result.documentReferrer))
+        return "document.referrer differs from the header";
+    return {};
 }
 
 }  // namespace quillo::ui

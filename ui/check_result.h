@@ -43,7 +43,11 @@ bool referrerIsUrl(const std::string& referrer);
 bool sameReferrer(const std::string& sent, const QString& documentReferrer);
 
 // An entry passes when its page landed (no error, within the wait) with a status below 400, and
-// its document.referrer names the referrer sent wherever that is an address.
-bool checkPassed(const CheckResult& result, const std::string& referrerSent);
+// its document.referrer names the referrer sent wherever that is an address. Otherwise this
+// says why not ("status 404"); empty when it passed.
+QString checkFailure(const CheckResult& result, const std::string& referrerSent);
+inline bool checkPassed(const CheckResult& result, const std::string& referrerSent) {
+    return checkFailure(result, referrerSent).isEmpty();
+}
 
 }  // namespace quillo::ui

@@ -131,11 +131,13 @@ TEST_F(CheckCommand, TheReportMatchesWhatTheServersSaw) {
     EXPECT_FALSE(json(refusedEntry["error"]).empty());
     EXPECT_TRUE(refusedEntry["status"].isNull());
     EXPECT_FALSE(refusedEntry["passed"].toBool());
+    EXPECT_EQ(refusedEntry["failure"], refusedEntry["error"]);
 
     const QJsonObject missing = entries["missing"];
     EXPECT_EQ(missing["status"].toInt(), 404);
     EXPECT_EQ(json(missing["title"]), "Not here");
     EXPECT_FALSE(missing["passed"].toBool());
+    EXPECT_EQ(json(missing["failure"]), "status 404");
 
     // The page's own policy holds for its own requests, not for the spoofed load.
     const QJsonObject meta = entries["meta"];

@@ -183,6 +183,13 @@ TEST(CheckVerdict, AnEntryPassesWhenItLandedBelow400WithItsReferrer) {
         {"other scheme", landed(200, ""), "android-app://com.example/", true},
     };
     for (const VerdictCase& c : cases) EXPECT_EQ(checkPassed(c.result, c.sent), c.passed) << c.name;
+    // Each failure says why.
+    EXPECT_EQ(checkFailure(cases[2].result, cases[2].sent), "status 404");
+    EXPECT_EQ(checkFailure(failedLoad, "https://r.example/"), "Could not connect");
+    EXPECT_EQ(checkFailure(timedOut, "https://r.example/"), "the load did not end in time");
+    EXPECT_EQ(checkFailure(noStatus, "https://r.example/"), "no answer from a server");
+    EXPECT_EQ(checkFailure(landed(200, "https://other.example/"), "https://r.example/"),
+              "document.referrer differs from the header");
 }
 
 TEST(CheckResultRead, TheHelpersReportIsReadKeyByKey) {
@@ -219,12 +226,13 @@ std::vector<CheckedEntry> hostileEntries() {
                         "Referer: https://r/\r\n", "https://r/", ""},
                        landed(200, "https://other/"),
                        false,
-                       "entry-001.png"};
+                       "entry-001.png",
+                       "document.referrer <differs>"};
     shown.result.title = "<img src=x onerror=alert(2)>";
     shown.result.hops.push_back(
         {"GET", "http://a/?x=\"1\"", 200u, QByteArray("https://r/<b>"), {}});
     CheckedEntry refused{
-        {"bad", "a.example", "", "", "The referrer holds a line break"}, {}, false, {}};
+        {"bad", "a.example", "", "", "The referrer holds a line break"}, {}, false, {}, {}};
     refused.result = failedCheck("The referrer holds a line break");
     return {shown, refused};
 }
@@ -239,6 +247,7 @@ TEST(CheckReport, TheJsonHoldsEveryKeyWithNullWhereUnknown) {
     EXPECT_EQ(shown["document_referrer"].toString(), "https://other/");
     EXPECT_EQ(shown["screenshot"].toString(), "entry-001.png");
     EXPECT_FALSE(shown["passed"].toBool());
+    EXPECT_EQ(shown["failure"].toString(), "document.referrer <differs>");
     EXPECT_EQ(shown["hops"].toArray()[0].toObject()["referer"].toString(), "https://r/<b>");
     EXPECT_TRUE(shown["hops"].toArray()[0].toObject()["referrer_policy"].isNull());
     const QJsonObject refused = entries[1].toObject();
@@ -254,7 +263,8 @@ TEST(CheckReport, TheIndexEscapesEveryText) {
     for (const char* raw : {"<script>", "<img src=x", "x=\"1\"", "<b>", "& co"})
         EXPECT_EQ(html.find(raw), std::string::npos) << raw;
     for (const char* escaped : {"&lt;script&gt;", "&lt;img src=x", "x=&quot;1&quot;", "&amp; co",
-                                "<img src=\"entry-001.png\"", "differs from the header"})
+                                "<img src=\"entry-001.png\"", "differs from the header",
+                                "failed: document.referrer &lt;differs&gt;"})
         EXPECT_NE(html.find(escaped), std::string::npos) << escaped;
 }
 
