@@ -68,6 +68,14 @@ idle_mb=$(awk '$1 == "helper-pss" {print $2}' <<<"$idle_out" | median)
 idle_gone_s=$(awk '$1 == "helper-gone" {print $2}' <<<"$idle_out" | median)
 chromium_mb=$("$bin/spoof_bench" chromium-idle "$runs" 2>/dev/null | awk '$1 == "chromium-pss" {print $2}' | median)
 chromium_ms=$(spoof_figure chromium-cold chromium-cold)
+# The commands: `quillo open` with a helper running, to its request at the server; `quillo
+# check` of 20 loopback entries (2 jobs, screenshots), start to end, against 20 runs of
+# `chromium --headless --screenshot` of the same pages in the same run (at most 3 runs: each
+# takes a minute or two).
+open_ms=$(spoof_figure open-warm open-warm)
+check_out=$("$bin/spoof_bench" check-20 "$(( runs < 3 ? runs : 3 ))" 2>/dev/null)
+check_ms=$(awk '$1 == "check-20" {print $2}' <<<"$check_out" | median)
+shots_ms=$(awk '$1 == "chromium-screenshots-20" {print $2}' <<<"$check_out" | median)
 fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
@@ -99,6 +107,9 @@ row "longest window stall, cold spoof" "$stall_ms" "" "" "<= 50 ms"
 row "Add dialog, right after a spoof" "$add_after_ms" "" "$(ratio "$add_after_ms" "$add_alone_ms") x without a spoof" "<= 1.2 x"
 row "  (peer: Add dialog, no spoof)" "$add_alone_ms" "" "" ""
 row "  (peer: cold Chromium)" "$chromium_ms" "" "" ""
+row "quillo open, helper running" "$open_ms" "" "$(ratio "$open_ms" "$chromium_ms") x cold Chromium" "<= 0.1 x"
+row "quillo check, 20 entries, 2 jobs" "$check_ms" "" "$(ratio "$check_ms" "$shots_ms") x 20 headless shots" "<= 0.5 x"
+row "  (peer: 20 chromium --screenshot)" "$shots_ms" "" "" ""
 printf '%-34s %12s %16s %-26s %s\n' "idle helper with spares (PSS)" "" "$idle_mb MB" "$(ratio "$idle_mb" "$chromium_mb") x idle Chromium" "<= 0.6 x"
 printf '%-34s %12s %16s %-26s %s\n' "  (peer: Chromium, blank page)" "" "$chromium_mb MB" "" ""
 printf '%-34s %9.1f s  %16s %-26s %s\n' "  gone after last window closed" "$idle_gone_s" "" "" "<= 60 s"

@@ -1,7 +1,11 @@
 // Times a spoof from the press of "Spoof" to its request arriving at a loopback HTTP server,
 // on an Xvfb display this program starts, against a cold Chromium opening the same URL.
 //   spoof_bench quillo-cold|quillo-warm|quillo-chosen|quillo-burst|quillo-stall|add-after-spoof|
-//               helper-idle|chromium-cold|chromium-idle RUNS
+//               helper-idle|chromium-cold|chromium-idle|open-warm|check-20 RUNS
+// open-warm: `quillo open` with a helper running, from its start to its request arriving.
+// check-20: `quillo check` of 20 loopback entries with 2 jobs, start to end ("check-20"),
+// against 20 `chromium --headless --screenshot` runs of the same pages one after the other
+// ("chromium-screenshots-20"), in turns.
 // Prints one line per run: "<figure> <value>" (milliseconds; for helper-idle, "helper-pss
 // <MB>" and "helper-gone <seconds after its last window closed>").
 #include <signal.h>
@@ -19,6 +23,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -325,6 +330,101 @@ int idleHelper(int runs, pid_t keep, const std::string& display) {
     return 0;
 }
 
+// The quillo program beside this one, as the helper is found beside quillo.
+std::string quilloProgram() {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "quillo";
+    const std::string path(self, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/')) + "/quillo";
+}
+
+// Runs a program to its end (argv[0] is looked up on PATH); its exit status, -1 when it could
+// not be run.
+int runToEnd(const std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return child > 0 ? quillo::test::waitForExit(child, std::chrono::minutes(10)) : -1;
+}
+
+// `quillo open` handed to a helper that runs already: from the command's start to its
+// request's arrival.
+int openWarm(int runs, pid_t keep) {
+    quillo::test::LoopbackHttpServer server;
+    if (runToEnd(
+            {quilloProgram(), "open", "--referer", "http://r.example/", server.url("/warm")}) != 0)
+        return 1;
+    for (int run = 0; run < runs; ++run) {
+        std::this_thread::sleep_for(kPauseBetweenSpoofs);  // the helper readies its next view
+        const size_t before = server.heads().size();
+        const auto start = Clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const std::string program = quilloProgram();
+            const std::string url = server.url("/open?run=" + std::to_string(run));
+            ::execl(program.c_str(), "quillo", "open", "--referer",
+                    "http://referrer.example/list?page=1", url.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const bool arrived = server.waitForRequests(before + 1, kArrivalWait);
+        const double ms = millisecondsSince(start);
+        if (!arrived || quillo::test::waitForExit(child, kArrivalWait) != 0) return 1;
+        std::printf("open-warm %.1f\n", ms);
+        std::fflush(stdout);
+    }
+    quillo::test::endChildrenExcept({keep, busPid});
+    return 0;
+}
+
+// Twenty small pages, each with an image of its own, and the spoof file that names them.
+constexpr int kCheckedPages = 20;
+void writeCheckFile(quillo::test::LoopbackHttpServer& server, const std::string& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < kCheckedPages; ++i) {
+        const std::string path = "/page" + std::to_string(i);
+        server.addPage(path, "<!DOCTYPE html><title>Page " + std::to_string(i) +
+                                 "</title><h1>Page " + std::to_string(i) + "</h1><p>" +
+                                 std::string(2000, 'x') + "</p>");
+        out << "page " << i << ";" << server.url(path) << ";http://referrer.example/list?page="
+            << i << "\r\n";
+    }
+}
+
+int checkTwenty(int runs, pid_t keep) {
+    quillo::test::LoopbackHttpServer server;
+    writeCheckFile(server, "check.txt");
+    for (int run = 0; run < runs; ++run) {
+        auto start = Clock::now();
+        // Exit 1 is a failed entry, which a loopback page does not give: only 0 counts.
+        if (runToEnd({quilloProgram(), "check", "--file", "check.txt", "--jobs", "2", "--report",
+                      "check-report"}) != 0)
+            return 1;
+        std::printf("check-20 %.1f\n", millisecondsSince(start));
+        std::fflush(stdout);
+        quillo::test::endChildrenExcept({keep, busPid});
+        start = Clock::now();
+        for (int i = 0; i < kCheckedPages; ++i) {
+            const std::string shot = "--screenshot=chromium-" + std::to_string(i) + ".png";
+            if (runToEnd({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                          "--no-first-run", "--user-data-dir=chromium-shots",
+                          "--window-size=1024,768", shot,
+                          server.url("/page" + std::to_string(i))}) != 0)
+                return 1;
+        }
+        std::printf("chromium-screenshots-20 %.1f\n", millisecondsSince(start));
+        std::fflush(stdout);
+        quillo::test::endChildrenExcept({keep, busPid});
+    }
+    return 0;
+}
+
 // Starts Chromium in a session of its own with a fresh profile, opening `url`.
 pid_t startChromium(const std::string& profile, const std::string& url) {
     const pid_t child = ::fork();
@@ -420,6 +520,10 @@ int main(int argc, char** argv) {
         result = chromiumIdle(runs, display.pid());
     else if (mode == "chromium-cold")
         result = chromiumSpoofs(runs, display.pid());
+    else if (mode == "open-warm")
+        result = openWarm(runs, display.pid());
+    else if (mode == "check-20")
+        result = checkTwenty(runs, display.pid());
     display.stop();
     std::system((std::string("rm -rf ") + folder).c_str());
     return result;

@@ -6,7 +6,7 @@
 namespace quillo {
 
 // How Quillo and the browser helper find each other. A running helper owns one well-known
-// name on the user's session bus for the display it draws on, and serves one method there:
+// name on the user's session bus for the display it draws on, and serves two methods there:
 //
 //   OpenSpoof(ay target, ay headers) -> (u pid)
 //
@@ -14,6 +14,19 @@ namespace quillo {
 // of kHelperErrorName whose text is the message the user sees. The target and the header block
 // ("Referer: v\r\n") go as bytes, since they need not be UTF-8. Without a session bus, a helper
 // is started for the one spoof and serves the same method over a private connection.
+//
+//   CheckSpoof(ay target, ay headers, u timeout_ms) -> (a{sv} report, ay png)
+//
+// loads the same spoof in a view that is never shown and answers once it has landed, failed,
+// or timeout_ms has passed (the snapshot has as long again): with the PNG snapshot of the
+// view's 1024x768 logical pixels (empty when none could be taken) and a report whose keys are
+// absent when unknown: "hops" aa{sv}, one per request of the spoof's chain ("method" s,
+// "address" s, "status" u, "referer" ay: the Referer value sent, "referrer_policy" s: the
+// answer's Referrer-Policy); "final_address" s, "status" u, "document_referrer" s and "title"
+// s of the landed page; "error" s, the failure; "timed_out" b. A redirect the helper takes
+// over is not told to it with its answer, so a redirected hop has no status or policy. Any
+// number of checks may run at once; a helper started to check spoofs serves them over one
+// private connection for as long as it is open.
 //
 // The session bus admits only processes of the user (other users cannot connect to it), and a
 // sandboxed application sees only the names its sandbox lets through, so the name reaches no one
@@ -23,6 +36,7 @@ namespace quillo {
 constexpr char kHelperObjectPath[] = "/org/quillo/Browser";
 constexpr char kHelperInterface[] = "org.quillo.Browser1";
 constexpr char kOpenSpoofMethod[] = "OpenSpoof";
+constexpr char kCheckSpoofMethod[] = "CheckSpoof";
 constexpr char kHelperErrorName[] = "org.quillo.Browser1.Error.Refused";
 
 // The display the helper would draw on, as GTK picks it: Wayland when WAYLAND_DISPLAY is set

@@ -48,7 +48,8 @@ std::string helperErrorText(const std::string& why) {
     return "The browser window could not be opened: " + why;
 }
 
-StartedHelper startHelper(const std::string& path, const std::vector<std::string>& arguments) {
+StartedHelper startHelper(const std::string& path, const std::vector<std::string>& arguments,
+                          HelperStreams streams) {
     checkRunnable(path);
     int status[2];
     if (::pipe2(status, O_CLOEXEC) != 0)
@@ -70,11 +71,15 @@ StartedHelper startHelper(const std::string& path, const std::vector<std::string
     // Quillo has mapped (a fork copies its page tables, twice with GLib's detaching middle
     // child: 10 to 80 ms of a frozen window). The helper gets a session of its own, so that it
     // outlives Quillo and is not stopped with Quillo's terminal, and no descriptor of Quillo's
-    // but its standard ones and the status pipe.
+    // but the status pipe and, unless detached, its standard ones.
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_adddup2(&files, theirs.get(), kStatusFd);
     posix_spawn_file_actions_addclosefrom_np(&files, kStatusFd + 1);
+    if (streams == HelperStreams::Detached)
+        for (int fd = 0; fd <= 2; ++fd)
+            posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                             0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t signals;

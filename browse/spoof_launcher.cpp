@@ -1,92 +1,21 @@
 #include "browse/spoof_launcher.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusServer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSocketNotifier>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <cerrno>
 #include <exception>
 #include <memory>
 #include <optional>
-#include <vector>
 
-#include "browse/child_reaper.h"
 #include "browse/helper_bus.h"
-#include "browse/helper_start.h"
+#include "browse/helper_ready.h"
+#include "browse/peer_helper.h"
 
 namespace quillo {
-
-// A helper being started: its status line is read from the event loop, and whoever waits on
-// it is told once, when the line, the helper's end or the deadline comes.
-class HelperStart final : public QObject {
-public:
-    using Then = std::function<void(const QString& error)>;
-
-    // Raises QuilloError as startHelper does.
-    HelperStart(const std::string& path, const std::vector<std::string>& arguments,
-                std::chrono::milliseconds wait, QObject* parent)
-        : QObject(parent), helper_(startHelper(path, arguments)), wait_(wait) {
-        reapWhenEnded(helper_.pid);
-        notifier_ = new QSocketNotifier(helper_.statusFd, QSocketNotifier::Read, this);
-        connect(notifier_, &QSocketNotifier::activated, this, [this] { readStatus(); });
-        QTimer::singleShot(wait, this, [this] { timedOut(); });
-    }
-    ~HelperStart() override { ::close(helper_.statusFd); }
-
-    void whenReady(Then then) { waiting_.push_back(std::move(then)); }
-
-private:
-    void readStatus() {
-        char buffer[512];
-        const ssize_t n = ::read(helper_.statusFd, buffer, sizeof buffer);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-        if (n > 0) received_.append(buffer, static_cast<int>(n));
-        const int end = received_.indexOf('\n');
-        if (end >= 0) {
-            const QByteArray line = received_.left(end);
-            if (line == "READY") return finish({});
-            return finish(QString::fromStdString(helperErrorText(
-                line.startsWith("ERROR ") ? line.mid(6).toStdString() : line.toStdString())));
-        }
-        if (n <= 0)
-            finish(QString::fromStdString(
-                helperErrorText("the browser helper stopped before opening its window")));
-    }
-
-    void timedOut() {
-        // A helper that did not answer in time is not left running.
-        ::kill(helper_.pid, SIGKILL);
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait_).count();
-        finish(QString::fromStdString(helperErrorText(
-            "the browser helper did not answer within " + std::to_string(seconds) + " seconds")));
-    }
-
-    void finish(const QString& error) {
-        notifier_->setEnabled(false);
-        std::vector<Then> waiting;
-        waiting.swap(waiting_);
-        deleteLater();
-        for (Then& then : waiting) then(error);
-    }
-
-    StartedHelper helper_;
-    std::chrono::milliseconds wait_;
-    QSocketNotifier* notifier_;
-    QByteArray received_;
-    std::vector<Then> waiting_;
-};
-
 namespace {
 
 std::string busName() {
@@ -172,7 +101,7 @@ void SpoofLauncher::callHelper(
 void SpoofLauncher::whenHelperStarted(std::function<void(const QString& error)> then) {
     if (!starting_) {
         try {
-            starting_ = new HelperStart(helperPath_, {}, wait_, this);
+            starting_ = new HelperStart(helperPath_, {}, streams_, wait_, this);
         } catch (const std::exception& e) {
             return then(QString::fromStdString(e.what()));
         }
@@ -198,48 +127,21 @@ void SpoofLauncher::prestart() {
             });
 }
 
-// Without a session bus: Quillo listens on a private socket in a folder of its own (mode
-// 0700), the helper it starts connects there, and the spoof is the same OpenSpoof call over
-// that connection. The folder and its socket go once the call is answered.
+// Without a session bus: a helper of the spoof's own, called over a private connection, which
+// closes once the call is answered (the helper stays for its window).
 void SpoofLauncher::openOverPeer(const QByteArray& target, const QByteArray& headers,
                                  Done done) {
-    const std::optional<std::string> runtime = usableRuntimeFolder();
-    auto folder = std::make_shared<QTemporaryDir>(
-        (runtime ? QString::fromStdString(*runtime) : QDir::tempPath()) + "/quillo-XXXXXX");
-    auto* server = folder->isValid()
-                       ? new QDBusServer("unix:dir=" + folder->path(), this)
-                       : nullptr;
-    if (!server || !server->isConnected()) {
-        delete server;
-        return tell(done, -1, errorText("no private connection to the browser helper"));
-    }
-    // Told once, whichever comes first: the answer, or the helper's failure to start.
-    auto told = std::make_shared<bool>(false);
-    auto end = [this, done, told, server, folder](qint64 pid, const QString& error) {
-        if (*told) return;
-        *told = true;
-        server->deleteLater();
+    auto* peer = new PeerHelper(helperPath_, streams_, wait_, this);
+    auto end = [this, done, peer](qint64 pid, const QString& error) {
+        peer->deleteLater();
         tell(done, pid, error);
     };
-    connect(server, &QDBusServer::newConnection, this,
-            [this, target, headers, end](const QDBusConnection& connection) {
-                callHelper(connection, openSpoofCall(QString(), target, headers),
-                           [end, name = connection.name()](qint64 pid, const QString& error,
-                                                           bool) {
-                               QDBusConnection::disconnectFromPeer(name);
-                               end(pid, error);
-                           });
-            });
-    try {
-        auto* start = new HelperStart(helperPath_,
-                                      {"--peer=" + server->address().toStdString()}, wait_,
-                                      server);
-        start->whenReady([end](const QString& error) {
-            if (!error.isEmpty()) end(-1, error);
-        });
-    } catch (const std::exception& e) {
-        end(-1, QString::fromStdString(e.what()));
-    }
+    peer->start(
+        [this, target, headers, end](const QDBusConnection& connection) {
+            callHelper(connection, openSpoofCall(QString(), target, headers),
+                       [end](qint64 pid, const QString& error, bool) { end(pid, error); });
+        },
+        [end](const QString& error) { end(-1, error); });
 }
 
 void SpoofLauncher::tell(const Done& done, qint64 pid, const QString& error) {

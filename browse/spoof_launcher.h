@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "browse/helper_start.h"
+
 class QDBusConnection;
 class QDBusMessage;
 
@@ -41,6 +43,9 @@ public:
     // ready. Needs the session bus; a failure is not told (the spoof itself reports it).
     void prestart();
 
+    // What the helpers this launcher starts get as standard streams (Quillo's own unless set).
+    void setHelperStreams(HelperStreams streams) { streams_ = streams; }
+
     // Spoofs whose outcome has not been told yet.
     int underWay() const { return underWay_; }
 
@@ -62,6 +67,7 @@ private:
 
     std::string helperPath_;
     std::chrono::milliseconds wait_;
+    HelperStreams streams_ = HelperStreams::Inherited;
     int underWay_ = 0;
     HelperStart* starting_ = nullptr;  // the helper being started on the bus, if any
 };

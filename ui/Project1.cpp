@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     openStandardDescriptors();
     if (std::optional<int> status = quillo::ui::answerInformationOptions(argc, argv))
         return *status;
+    if (std::optional<int> status = quillo::ui::runCommand(argc, argv)) return *status;
     quillo::ui::QuilloApplication application(argc, argv);
     createMainWindow();
     Form1->show();

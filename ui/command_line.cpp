@@ -7,19 +7,54 @@
 #include <string>
 
 #include "browse/helper_location.h"
+#include "ui/check_command.h"
+#include "ui/open_command.h"
 
 namespace quillo::ui {
 namespace {
 
 constexpr char kHelp[] =
     "Usage: quillo [--help | --version]\n"
+    "       quillo open [--referer TEXT] [--] URL\n"
+    "       quillo check [--file FILE] [--entry DESCRIPTION]... [--report DIR]\n"
+    "                    [--timeout SECONDS] [--jobs N]\n"
     "Opens web pages while reporting a chosen page as the referring page.\n"
     "\n"
-    "The catalogue of spoof entries is spoofs.txt in the working directory; started from\n"
-    "the application menu, that is your home folder.\n"
+    "Without a command, quillo opens its main window. The catalogue of spoof entries is\n"
+    "spoofs.txt in the working directory; started from the application menu, that is your\n"
+    "home folder.\n"
     "\n"
     "  --help      show this help and exit\n"
-    "  --version   show the version and the browser helper this quillo starts, and exit\n";
+    "  --version   show the version and the browser helper this quillo starts, and exit\n"
+    "\n"
+    "quillo open opens URL in a new browser window whose requests carry TEXT as their\n"
+    "referrer, and returns once the window is open. The rules are the Spoof button's: the\n"
+    "referrer is cut before its first \"?\", bytes of 128 and above are percent-encoded, and\n"
+    "a line break or NUL is refused; a URL with no scheme gets http://, and \"\" opens an\n"
+    "empty window. Without --referer the referrer is empty. A browser helper that runs\n"
+    "already opens the window. spoofs.txt is neither read nor written.\n"
+    "  quillo open --referer 'https://news.example/story?id=7' shop.example/offer\n"
+    "Exit status: 0 once the window is open; 1 when it could not be opened; 2 on bad\n"
+    "arguments.\n"
+    "\n"
+    "quillo check loads each entry of spoofs.txt in a browser view that is never shown, by\n"
+    "the Spoof button's rules, waits for each load to end, and writes into DIR: report.json\n"
+    "(per entry: the requests with the Referer sent at each, the landed address, its status,\n"
+    "document.referrer, the title and any load error), one PNG screenshot per entry, and\n"
+    "index.html, a table with thumbnails to open in a browser. spoofs.txt is never written.\n"
+    "  --file FILE          read the entries from FILE instead of spoofs.txt\n"
+    "  --entry DESCRIPTION  check only the entries described so (again for more); a\n"
+    "                       description that no entry has is an error\n"
+    "  --report DIR         the report folder, made when missing; files of the same names in\n"
+    "                       it are replaced (default: quillo-check-YYYYMMDD-HHMMSS here)\n"
+    "  --timeout SECONDS    how long to wait for each load, 1 to 3600 (default 30)\n"
+    "  --jobs N             how many entries load at once, 1 to 8 (default 2)\n"
+    "On a terminal it shows its progress; at the end it prints a one-line summary.\n"
+    "Like every web view it needs a display; on a server, run it under xvfb-run:\n"
+    "  xvfb-run quillo check --file shop-links.txt --report /tmp/shop-check\n"
+    "Exit status: 0 when every entry landed with a status below 400 and, where its referrer\n"
+    "is an http or https address, its document.referrer names it; 1 otherwise, or when the\n"
+    "browser helper could not be started; 2 on bad arguments or an unusable spoof file.\n";
 
 void printVersion() {
     const std::string helper = browserHelperPath();
@@ -30,10 +65,19 @@ void printVersion() {
 
 }  // namespace
 
+void printUsage() { std::fputs(kHelp, stdout); }
+
+std::optional<int> runCommand(int& argc, char** argv) {
+    if (argc < 2) return std::nullopt;
+    if (std::strcmp(argv[1], "open") == 0) return runOpenCommand(argc, argv, browserHelperPath());
+    if (std::strcmp(argv[1], "check") == 0) return runCheckCommand(argc, argv, browserHelperPath());
+    return std::nullopt;
+}
+
 std::optional<int> answerInformationOptions(int argc, char** argv) {
     if (argc != 2) return std::nullopt;
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        std::fputs(kHelp, stdout);
+        printUsage();
         return 0;
     }
     if (std::strcmp(argv[1], "--version") == 0) {

@@ -9,4 +9,11 @@ namespace quillo::ui {
 // Qt's to read (-platform and the like).
 std::optional<int> answerInformationOptions(int argc, char** argv);
 
+// Runs `quillo open ...` and `quillo check ...` without any window of Quillo's, and returns
+// their exit status; returns nothing when argv[1] names no command.
+std::optional<int> runCommand(int& argc, char** argv);
+
+// The help text, on standard output.
+void printUsage();
+
 }  // namespace quillo::ui

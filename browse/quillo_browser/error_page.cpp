@@ -117,6 +117,8 @@ gboolean webViewLoadFailedWithTlsErrors(WebKitWebView* view, gchar* uri, GTlsCer
 void showErrorPage(WebKitWebView* view, const char* uri, LoadProblem problem,
                    const std::string& detail) {
     const ProblemText text = textOf(problem);
+    logFailure(viewStateOf(view).log,
+               detail.empty() ? text.headline : std::string(text.headline) + ": " + detail);
     const std::string host = escaped(hostOf(uri).c_str());
     char* explanation = g_strdup_printf(text.explanation, ("<b>" + host + "</b>").c_str());
     const std::string html =

@@ -7,12 +7,14 @@
 //
 // Quillo starts it with --status-fd: one line goes back there, "READY" once a spoof can be
 // opened (this helper owns the name, or another helper does and this one leaves), or
-// "ERROR <why>". Without a session bus Quillo adds --peer: the helper then serves OpenSpoof on
-// that private connection alone, for one spoof, and owns no name.
+// "ERROR <why>". Without a session bus (or to check spoofs) Quillo adds --peer: the helper then
+// serves on that private connection alone and owns no name. It serves there while the connection
+// is open: one spoof window (it ends with that window), or any number of checks.
 //
 // A helper that owns its name keeps spare views ready and ends after an idle time without a
 // window (QUILLO_HELPER_IDLE_SECONDS, 60 unless set): after its last window, or after a start
-// ahead of need that no spoof used. A helper for one spoof ends with its last window.
+// ahead of need that no spoof used. A helper on a private connection ends once the connection
+// has closed and its last window and check are done.
 
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -39,7 +41,7 @@ constexpr int kExitCannotServe = 1;
 constexpr int kExitUsage = 2;
 constexpr guint kDefaultIdleSeconds = 60;
 constexpr char kIdleSetting[] = "QUILLO_HELPER_IDLE_SECONDS";
-// A helper for one spoof that has not been asked for it by then ends.
+// A helper on a private connection that has not been asked anything by then ends.
 constexpr guint kPeerCallWaitSeconds = 20;
 
 struct Options {
@@ -108,7 +110,7 @@ gboolean helperAppDbusRegister(GApplication* app, GDBusConnection* connection,
              ->dbus_register(app, connection, path, error))
         return FALSE;
     if (!self->exportOnBus) return TRUE;
-    self->service = quillo::exportSpoofService(connection, nullptr, nullptr, error);
+    self->service = quillo::exportSpoofService(connection, {}, error);
     return self->service != 0;
 }
 
@@ -163,13 +165,17 @@ int serveOnSessionBus(GApplication* app) {
     return g_application_run(app, 0, nullptr);
 }
 
-// For one spoof, over Quillo's private connection: held until the spoof's window opens (then
-// the window holds it), Quillo closes the connection, or Quillo has not asked in time.
+// Over Quillo's private connection: held until a spoof's window opens (then the window holds
+// it), Quillo closes the connection, or Quillo has asked nothing in time. Each check holds it
+// while it runs.
 struct PeerRun {
     GApplication* app;
     GDBusConnection* connection;
     bool held = true;
+    bool asked = false;
 };
+
+void peerCalled(gpointer data) { static_cast<PeerRun*>(data)->asked = true; }
 
 void releasePeerHold(gpointer data) {
     auto* run = static_cast<PeerRun*>(data);
@@ -184,6 +190,9 @@ void peerActivate(GApplication*, gpointer data) {
 }
 
 int serveOnPeerConnection(GApplication* app, const std::string& address) {
+    // Quillo checks spoofs on a private connection even where there is a session bus, which
+    // this helper never uses: its pages get no proxy of it (see serveOnSessionBus).
+    g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
     GError* error = nullptr;
     // Calls wait until the service is exported and the application started.
     GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
@@ -192,7 +201,8 @@ int serveOnPeerConnection(GApplication* app, const std::string& address) {
                                           G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING),
         nullptr, nullptr, &error);
     PeerRun run{app, connection};
-    if (connection) quillo::exportSpoofService(connection, releasePeerHold, &run, &error);
+    if (connection)
+        quillo::exportSpoofService(connection, {peerCalled, releasePeerHold, &run}, &error);
     if (error) {
         reportStatus(std::string("ERROR Cannot reach Quillo (") + error->message + ")");
         g_error_free(error);
@@ -203,7 +213,7 @@ int serveOnPeerConnection(GApplication* app, const std::string& address) {
     g_timeout_add_seconds(
         kPeerCallWaitSeconds,
         [](gpointer data) {
-            releasePeerHold(data);
+            if (!static_cast<PeerRun*>(data)->asked) releasePeerHold(data);
             return G_SOURCE_REMOVE;
         },
         &run);

@@ -16,6 +16,7 @@ void loadWithHeaders(WebKitWebView* view, const std::string& uri, ViewState& spo
         for (const HeaderLine& line : spoof.headers)
             soup_message_headers_replace(headers, line.name.c_str(), line.value.c_str());
     }
+    logHop(spoof.log, request);
     webkit_web_view_load_request(view, request);
     g_object_unref(request);
 }
@@ -36,6 +37,7 @@ gboolean webViewDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision
         return FALSE;
     }
     webkit_policy_decision_ignore(decision);
+    logRedirect(spoof->log);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (++spoof->redirects > kEngineRedirectLimit) {
         spoof->inChain = false;
@@ -54,6 +56,7 @@ void startSpoofNavigation(WebKitWebView* view, const std::string& target,
     spoof.headers = std::move(headers);
     spoof.inChain = true;
     spoof.redirects = 0;
+    logSpoofStart(spoof.log);
     g_signal_connect(view, "decide-policy", G_CALLBACK(webViewDecidePolicy), &spoof);
     loadWithHeaders(view, target, spoof);
 }

@@ -4,13 +4,22 @@
 
 namespace quillo {
 
-// The helper's one way in: the OpenSpoof method (see browse/helper_bus.h), exported on a
-// D-Bus connection, the session bus or Quillo's private one. Each call opens the spoof in a
-// new window and answers once the window exists; a request it cannot take (a header block
-// that is not whole header lines, a target holding a line break or NUL) is answered with the
-// error and opens nothing. `opened` is told after each window opened, if given.
+// Who wants to know what the service does, each function optional: `called` after every call
+// that came in, `opened` after each spoof window opened.
+struct SpoofServiceListener {
+    void (*called)(gpointer) = nullptr;
+    void (*opened)(gpointer) = nullptr;
+    gpointer data = nullptr;
+};
+
+// The helper's way in: the OpenSpoof and CheckSpoof methods (see browse/helper_bus.h), exported
+// on a D-Bus connection, the session bus or Quillo's private one. OpenSpoof opens the spoof in
+// a new window and answers once the window exists; CheckSpoof loads it in a view that is never
+// shown and answers with what happened (see spoof_check.h), several at once. A request either
+// cannot take (a header block that is not whole header lines, a target holding a line break or
+// NUL) is answered with the error and loads nothing.
 // Returns the registration's id (0 with `error` set when it failed).
-guint exportSpoofService(GDBusConnection* connection, void (*opened)(gpointer), gpointer data,
+guint exportSpoofService(GDBusConnection* connection, SpoofServiceListener listener,
                          GError** error);
 
 }  // namespace quillo

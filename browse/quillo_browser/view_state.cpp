@@ -5,7 +5,9 @@ namespace {
 
 constexpr char kDataKey[] = "quillo-view-state";
 
-void webViewLoadChanged(WebKitWebView*, WebKitLoadEvent event, ViewState* state) {
+void webViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, ViewState* state) {
+    // Before the chain's end below: the log tells the landing by the chain still running.
+    logLoadChanged(view, *state, event);
     switch (event) {
         case WEBKIT_LOAD_STARTED:
             // Each load of the chain is one the helper started; the chain keeps its count.

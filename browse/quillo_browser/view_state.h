@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "browse/header_block.h"
+#include "browse/quillo_browser/spoof_log.h"
 
 namespace quillo {
 
 // What the helper keeps for one web view, in one place: the spoof's redirect chain (see
-// spoof_navigation.h), the load kept to start again (see load_retry.h), and what the error
-// pages need (see error_page.h). The view owns it, and one load-changed handler keeps it.
+// spoof_navigation.h) and what it did (see spoof_log.h), the load kept to start again (see
+// load_retry.h), and what the error pages need (see error_page.h). The view owns it, and one
+// load-changed handler keeps it.
 struct ViewState {
     // The spoof's headers, sent with every request of its chain.
     std::vector<HeaderLine> headers;
@@ -23,6 +25,8 @@ struct ViewState {
     // Redirects followed in the current navigation: the spoof's chain, whose redirects the
     // helper follows itself over several loads, or else one load of the engine's.
     int redirects = 0;
+    // Each request of the spoof's chain and the page it landed on.
+    SpoofLog log;
 
     // The load the helper started itself, kept to start it again, and its tries so far.
     std::string keptUri;  // empty: none kept

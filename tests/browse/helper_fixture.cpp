@@ -35,6 +35,8 @@ const char kBrowserPath[] = QUILLO_BROWSER_PATH;
 
 namespace {
 
+constexpr char kTestCertificateVariable[] = "QUILLO_TEST_LOOPBACK_CERTIFICATE";
+
 // Reads until the other side closes or the deadline passes.
 std::string readUntilDeadline(int fd, std::chrono::steady_clock::time_point deadline) {
     std::string bytes;
@@ -71,11 +73,18 @@ void HelperTest::SetUp() {
 }
 
 void HelperTest::TearDown() {
+    ::unsetenv(kTestCertificateVariable);
     for (pid_t helper : helpers_) endChild(helper);
     endChildrenExcept({display_ ? display_->pid() : -1, sharedSessionBus().pid()});
     display_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(runtime_, ignored);
+}
+
+void HelperTest::trustLoopbackCertificate(const LoopbackIdentity& identity) {
+    const std::string file = runtime_ + "/loopback-certificate.pem";
+    std::ofstream(file) << identity.certificatePem;
+    ::setenv(kTestCertificateVariable, file.c_str(), 1);
 }
 
 void HelperOnScreenTest::SetUp() {

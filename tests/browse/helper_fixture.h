@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/loopback_tls_server.h"
 #include "tests/support/x_windows.h"
 #include "tests/support/xvfb_display.h"
 
@@ -42,6 +43,10 @@ protected:
     // Starts a helper ahead of need through SpoofLauncher, as choosing an entry does, and waits
     // until a helper owns the name; returns its pid, which is ended with the test.
     pid_t prestart();
+
+    // Makes the helpers this test starts trust the loopback test certificate of `identity`
+    // (the tests' helper alone reads QUILLO_TEST_LOOPBACK_CERTIFICATE); undone in TearDown.
+    void trustLoopbackCertificate(const LoopbackIdentity& identity);
 
     // The helper's bus name for the test's display, and the pid of its owner (-1: none).
     std::string helperName() const;

@@ -1,10 +1,8 @@
 // Spoofs of https targets, served by a loopback TLS server whose certificate only the test's
-// helper trusts (handed to it through QUILLO_TEST_LOOPBACK_CERTIFICATE).
+// helper trusts (see HelperTest::trustLoopbackCertificate).
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,13 +25,7 @@ class HttpsTarget : public HelperOnScreenTest {
 protected:
     void SetUp() override {
         HelperOnScreenTest::SetUp();
-        const std::string file = runtime_ + "/loopback-certificate.pem";
-        std::ofstream(file) << identity_.certificatePem;
-        ::setenv("QUILLO_TEST_LOOPBACK_CERTIFICATE", file.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("QUILLO_TEST_LOOPBACK_CERTIFICATE");
-        HelperOnScreenTest::TearDown();
+        trustLoopbackCertificate(identity_);
     }
 
     LoopbackIdentity identity_ = makeLoopbackIdentity();

@@ -56,9 +56,10 @@ std::string httpAnswer(const std::string& status, const std::string& body,
            "\r\n\r\n" + body;
 }
 
-void HttpRoutes::addPage(const std::string& path, std::string html) {
+void HttpRoutes::addPage(const std::string& path, std::string html, const std::string& status,
+                         const std::string& extraHeaders) {
     std::lock_guard<std::mutex> lock(mutex_);
-    answers_[path] = httpAnswer("200 OK", html);
+    answers_[path] = httpAnswer(status, html, extraHeaders);
 }
 
 void HttpRoutes::addRedirect(const std::string& path, int status, const std::string& location,

@@ -16,7 +16,10 @@ class HttpRoutes {
 public:
     explicit HttpRoutes(std::string defaultPage) : defaultPage_(std::move(defaultPage)) {}
 
-    void addPage(const std::string& path, std::string html);
+    // Answers `path` with `html`, under `status` ("404 Not Found") and with `extraHeaders`
+    // (whole header lines) if given.
+    void addPage(const std::string& path, std::string html, const std::string& status = "200 OK",
+                 const std::string& extraHeaders = {});
     // Answers `path` with `status` (301, 302, 303, 307 or 308) to `location`; `extraHeaders`
     // are whole header lines ("Set-Cookie: a=b\r\n") added to the answer.
     void addRedirect(const std::string& path, int status, const std::string& location,

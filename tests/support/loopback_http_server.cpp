@@ -64,8 +64,9 @@ bool LoopbackHttpServer::waitForRequests(size_t count, std::chrono::milliseconds
 
 std::vector<std::string> LoopbackHttpServer::heads() const { return log_.heads(); }
 
-void LoopbackHttpServer::addPage(const std::string& path, std::string html) {
-    routes_.addPage(path, std::move(html));
+void LoopbackHttpServer::addPage(const std::string& path, std::string html,
+                                 const std::string& status, const std::string& extraHeaders) {
+    routes_.addPage(path, std::move(html), status, extraHeaders);
 }
 
 void LoopbackHttpServer::addRedirect(const std::string& path, int status,

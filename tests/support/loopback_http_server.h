@@ -25,8 +25,10 @@ public:
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-    // Answers requests for `path` (the query aside) with `html` from now on.
-    void addPage(const std::string& path, std::string html);
+    // Answers requests for `path` (the query aside) with `html` from now on (see
+    // HttpRoutes::addPage).
+    void addPage(const std::string& path, std::string html, const std::string& status = "200 OK",
+                 const std::string& extraHeaders = {});
     // Answers requests for `path` with a redirect from now on (see HttpRoutes::addRedirect).
     void addRedirect(const std::string& path, int status, const std::string& location,
                      const std::string& extraHeaders = {});

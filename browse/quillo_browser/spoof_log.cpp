@@ -1,0 +1,140 @@
+#include "browse/quillo_browser/spoof_log.h"
+
+#include "browse/quillo_browser/view_state.h"
+
+namespace quillo {
+namespace {
+
+// Read once the landed page has loaded, in a script world of the helper's own: a page's script
+// that redefines document.referrer (or title) in its own world changes nothing there.
+constexpr char kPageScript[] = "[document.referrer, document.title]";
+constexpr char kScriptWorld[] = "quillo-spoof-log";
+constexpr char kRefererHeader[] = "Referer";
+constexpr char kPolicyHeader[] = "Referrer-Policy";
+
+void tell(const SpoofLog& log) {
+    if (log.changed) log.changed();
+}
+
+void logLanding(WebKitWebView* view, SpoofLog& log) {
+    log.stage = SpoofLog::Stage::Landed;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri) log.landedAddress = uri;
+    WebKitWebResource* page = webkit_web_view_get_main_resource(view);
+    WebKitURIResponse* response = page ? webkit_web_resource_get_response(page) : nullptr;
+    if (!response || log.hops.empty()) return;
+    SpoofHop& last = log.hops.back();
+    if (const guint status = webkit_uri_response_get_status_code(response)) {
+        last.status = status;
+        log.landedStatus = status;
+    }
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    if (const char* policy =
+            headers ? soup_message_headers_get_list(headers, kPolicyHeader) : nullptr)
+        last.referrerPolicy = policy;
+}
+
+std::optional<std::string> stringAt(JSCValue* array, guint index) {
+    JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+    std::optional<std::string> text;
+    if (jsc_value_is_string(item)) {
+        char* bytes = jsc_value_to_string(item);
+        text = bytes;
+        g_free(bytes);
+    }
+    g_object_unref(item);
+    return text;
+}
+
+// The page's answer ends the log, whatever it is; the view is kept alive until then.
+void pageRead(GObject* object, GAsyncResult* result, gpointer) {
+    auto* view = WEBKIT_WEB_VIEW(object);
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, nullptr);
+    SpoofLog& log = viewStateOf(view).log;
+    if (value && jsc_value_is_array(value) && log.stage == SpoofLog::Stage::Landed) {
+        log.documentReferrer = stringAt(value, 0);
+        log.title = stringAt(value, 1);
+    }
+    if (value) g_object_unref(value);
+    if (log.stage != SpoofLog::Stage::Landed) return;
+    log.stage = SpoofLog::Stage::Done;
+    tell(log);
+}
+
+}  // namespace
+
+bool SpoofLog::referrerDiffers() const {
+    if (!documentReferrer || hops.empty()) return false;
+    return *documentReferrer != hops.back().referer.value_or("");
+}
+
+void logSpoofStart(SpoofLog& log) {
+    std::function<void()> changed = std::move(log.changed);
+    log = SpoofLog{};
+    log.changed = std::move(changed);
+    log.stage = SpoofLog::Stage::Loading;
+}
+
+void logHop(SpoofLog& log, WebKitURIRequest* request) {
+    SpoofHop hop;
+    const char* method = webkit_uri_request_get_http_method(request);
+    hop.method = method ? method : "GET";
+    hop.address = webkit_uri_request_get_uri(request);
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    if (const char* referer =
+            headers ? soup_message_headers_get_one(headers, kRefererHeader) : nullptr)
+        hop.referer = referer;
+    // The same load started again (see load_retry.h) is the same request, not another hop.
+    if (!log.hops.empty() && !log.hops.back().redirected && !log.hops.back().status &&
+        log.hops.back().address == hop.address)
+        log.hops.back() = std::move(hop);
+    else
+        log.hops.push_back(std::move(hop));
+    tell(log);
+}
+
+void logRedirect(SpoofLog& log) {
+    if (!log.hops.empty()) log.hops.back().redirected = true;
+}
+
+void logFailure(SpoofLog& log, const std::string& why) {
+    if (log.stage != SpoofLog::Stage::Loading) return;
+    log.stage = SpoofLog::Stage::Failed;
+    log.error = why;
+    tell(log);
+}
+
+void logLoadChanged(WebKitWebView* view, ViewState& state, WebKitLoadEvent event) {
+    SpoofLog& log = state.log;
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            if ((log.stage == SpoofLog::Stage::Landed || log.stage == SpoofLog::Stage::Done ||
+                 log.stage == SpoofLog::Stage::FailurePageShown) &&
+                !log.navigatedAway) {
+                log.navigatedAway = true;
+                tell(log);
+            }
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            if (log.stage == SpoofLog::Stage::Loading && state.inChain) {
+                logLanding(view, log);
+                tell(log);
+            } else if (log.stage == SpoofLog::Stage::Failed) {
+                log.stage = SpoofLog::Stage::FailurePageShown;
+            }
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            if (log.stage == SpoofLog::Stage::Landed && !log.navigatedAway) {
+                webkit_web_view_evaluate_javascript(view, kPageScript, -1, kScriptWorld, nullptr,
+                                                    nullptr, pageRead, nullptr);
+            } else if (log.stage == SpoofLog::Stage::FailurePageShown) {
+                log.stage = SpoofLog::Stage::Done;
+                tell(log);
+            }
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
+    }
+}
+
+}  // namespace quillo

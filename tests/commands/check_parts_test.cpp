@@ -1,0 +1,278 @@
+// The parts of `quillo check` that need no helper: its options, the entries it picks, the
+// verdict on a result, and the report written from given results.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ui/check_entries.h"
+#include "ui/check_options.h"
+#include "ui/check_report.h"
+#include "ui/check_result.h"
+
+namespace quillo::ui {
+namespace {
+
+struct OptionsCase {
+    std::vector<std::string> words;
+    std::string error;  // part of the message; empty: accepted
+};
+
+TEST(CheckOptions, BadWordsAreRefusedWithAMessage) {
+    const std::vector<OptionsCase> cases = {
+        {{"--jobs", "0"}, "--jobs takes a whole number from 1 to 8, not 0"},
+        {{"--jobs", "9"}, "not 9"},
+        {{"--jobs", "1.5"}, "not 1.5"},
+        {{"--jobs=-1"}, "not -1"},
+        {{"--timeout", "0.5"}, "--timeout takes a number of seconds from 1 to 3600"},
+        {{"--timeout", "1e3"}, "not 1e3"},
+        {{"--timeout", "inf"}, "not inf"},
+        {{"--timeout", "3601"}, "not 3601"},
+        {{"--timeout"}, "--timeout needs a value"},
+        {{"--file", ""}, "--file needs a value"},
+        {{"--report="}, "--report needs a value"},
+        {{"--entries", "a"}, "unknown option --entries"},
+        {{"spoofs.txt"}, "unexpected argument spoofs.txt"},
+        {{"--help=yes"}, "--help takes no value"},
+    };
+    for (const OptionsCase& c : cases) {
+        std::string error;
+        EXPECT_FALSE(readCheckOptions(c.words, error)) << c.words.front();
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(CheckOptions, GoodWordsAreRead) {
+    std::string error;
+    const auto defaults = readCheckOptions({}, error);
+    ASSERT_TRUE(defaults) << error;
+    EXPECT_EQ(defaults->file, "spoofs.txt");
+    EXPECT_EQ(defaults->jobs, 2);
+    EXPECT_EQ(defaults->loadWait, std::chrono::seconds(30));
+    EXPECT_TRUE(defaults->entries.empty());
+    EXPECT_EQ(defaults->reportFolder, "");
+
+    const auto given =
+        readCheckOptions({"--file=list.txt", "--entry", "Shop", "--entry", "", "--entry=a=b",
+                          "--report", "out", "--timeout", "2.5", "--jobs=8"},
+                         error);
+    ASSERT_TRUE(given) << error;
+    EXPECT_EQ(given->file, "list.txt");
+    EXPECT_EQ(given->entries, (std::vector<std::string>{"Shop", "", "a=b"}));
+    EXPECT_EQ(given->reportFolder, "out");
+    EXPECT_EQ(given->loadWait, std::chrono::milliseconds(2500));
+    EXPECT_EQ(given->jobs, 8);
+    EXPECT_TRUE(readCheckOptions({"--report", "x", "--help"}, error)->help);
+}
+
+TEST(CheckOptions, TheDefaultReportFolderIsNamedByTheTime) {
+    const std::string name = defaultReportFolder();
+    EXPECT_EQ(name.rfind("quillo-check-", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("quillo-check-20260101-120000").size()) << name;
+}
+
+std::vector<SpoofLine> lines() {
+    return {{"Shop", "a.example", "r1"}, {"News", "b.example", "r2"}, {"Shop", "c.example", "r3"}};
+}
+
+TEST(CheckEntries, EntriesArePickedByDescriptionInFileOrder) {
+    std::string error;
+    EXPECT_EQ(pickEntries(lines(), {}, error)->size(), 3u);
+    const auto shops = pickEntries(lines(), {"Shop"}, error);
+    ASSERT_TRUE(shops);
+    ASSERT_EQ(shops->size(), 2u);  // both entries of that description
+    EXPECT_EQ((*shops)[1].target, "c.example");
+    const auto both = pickEntries(lines(), {"News", "Shop", "News"}, error);
+    ASSERT_TRUE(both);
+    ASSERT_EQ(both->size(), 3u);  // once each, in the file's order
+    EXPECT_EQ((*both)[0].target, "a.example");
+    EXPECT_FALSE(pickEntries(lines(), {"Shop", "shop"}, error));  // descriptions are exact
+    EXPECT_EQ(error, "no entry is described as \"shop\"");
+}
+
+TEST(CheckEntries, EachEntryIsBuiltAsTheSpoofButtonBuildsIt) {
+    const CheckEntry plain =
+        prepareCheckEntry({"d", "shop.example/ä?x=1", "https://r.example/ä?q=1"});
+    EXPECT_EQ(plain.target, "http://shop.example/%C3%A4?x=1");
+    EXPECT_EQ(plain.header, "Referer: https://r.example/%C3%A4\r\n");
+    EXPECT_EQ(plain.referrer, "https://r.example/%C3%A4");
+    EXPECT_EQ(plain.refusal, "");
+    EXPECT_NE(prepareCheckEntry({"d", "a.example", "https://r/\nX: y"}).refusal.find("line break"),
+              std::string::npos);
+    EXPECT_NE(prepareCheckEntry({"d", "", "https://r/"}).refusal, "");
+}
+
+TEST(CheckEntries, TheFileIsReadAsTheMainWindowReadsItAndNeverWritten) {
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("list.txt").toStdString();
+    const std::string bytes =
+        "  Shop;a.example;r1  \r\n\r\nNews;b.example\r\x1a"
+        "Gone;x;y\r\n";
+    std::ofstream(path, std::ios::binary) << bytes;
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string error;
+    const auto read = readCheckFile(path, error);
+    ASSERT_TRUE(read) << error;
+    ASSERT_EQ(read->size(), 2u);  // trimmed, blank line skipped, nothing after byte 26
+    EXPECT_EQ((*read)[0].referrer, "r1");
+    EXPECT_EQ((*read)[1].target, "");  // one ';': the rest is the referrer
+    EXPECT_EQ((*read)[1].referrer, "b.example");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    std::ofstream(folder.filePath("empty.txt").toStdString()) << "\r\n  \r\n";
+    EXPECT_FALSE(readCheckFile(folder.filePath("empty.txt").toStdString(), error));
+    EXPECT_NE(error.find("holds no entry"), std::string::npos);
+    EXPECT_FALSE(readCheckFile(folder.filePath("missing.txt").toStdString(), error));
+    EXPECT_NE(error.find("there is no spoof file"), std::string::npos);
+}
+
+CheckResult landed(uint status, const QString& documentReferrer) {
+    CheckResult result;
+    result.status = status;
+    result.finalAddress = "http://127.0.0.1/";
+    result.documentReferrer = documentReferrer;
+    return result;
+}
+
+struct VerdictCase {
+    const char* name;
+    CheckResult result;
+    std::string sent;
+    bool passed;
+};
+
+TEST(CheckVerdict, AnEntryPassesWhenItLandedBelow400WithItsReferrer) {
+    CheckResult failedLoad = landed(200, "https://r.example/");
+    failedLoad.error = "Could not connect";
+    CheckResult timedOut = landed(200, "https://r.example/");
+    timedOut.timedOut = true;
+    CheckResult noStatus = landed(200, "https://r.example/");
+    noStatus.status.reset();
+    CheckResult noReferrer = landed(200, "");
+    noReferrer.documentReferrer.reset();
+    const std::vector<VerdictCase> cases = {
+        {"same", landed(200, "https://r.example/a"), "https://r.example/a", true},
+        {"redirected 399", landed(399, "https://r.example/a"), "https://r.example/a", true},
+        {"404", landed(404, "https://r.example/a"), "https://r.example/a", false},
+        {"load error", failedLoad, "https://r.example/", false},
+        {"timed out", timedOut, "https://r.example/", false},
+        {"no status", noStatus, "https://r.example/", false},
+        {"other referrer", landed(200, "https://other.example/"), "https://r.example/", false},
+        {"none on the page", landed(200, ""), "https://r.example/", false},
+        {"unknown on the page", noReferrer, "https://r.example/", false},
+        {"path added", landed(200, "https://r.example/"), "https://r.example", true},
+        {"host case", landed(200, "https://r.example/A"), "https://R.Example/A", true},
+        {"default port", landed(200, "http://r.example/"), "http://r.example:80/", true},
+        {"fragment", landed(200, "https://r.example/p"), "https://r.example/p#top", true},
+        {"ascii host", landed(200, "https://xn--bcher-kva.example/"),
+         "https://b%C3%BCcher.example/", true},
+        {"path differs", landed(200, "https://r.example/a/"), "https://r.example/a", false},
+        {"not an address", landed(200, ""), "just-text", true},
+        {"no referrer", landed(200, ""), "", true},
+        {"other scheme", landed(200, ""), "android-app://com.example/", true},
+    };
+    for (const VerdictCase& c : cases) EXPECT_EQ(checkPassed(c.result, c.sent), c.passed) << c.name;
+    // Each failure says why.
+    EXPECT_EQ(checkFailure(cases[2].result, cases[2].sent), "status 404");
+    EXPECT_EQ(checkFailure(failedLoad, "https://r.example/"), "Could not connect");
+    EXPECT_EQ(checkFailure(timedOut, "https://r.example/"), "the load did not end in time");
+    EXPECT_EQ(checkFailure(noStatus, "https://r.example/"), "no answer from a server");
+    EXPECT_EQ(checkFailure(landed(200, "https://other.example/"), "https://r.example/"),
+              "document.referrer differs from the header");
+}
+
+TEST(CheckResultRead, TheHelpersReportIsReadKeyByKey) {
+    const QVariantMap hop302{{"method", "GET"},
+                             {"address", "http://a/1"},
+                             {"status", 302u},
+                             {"referer", QByteArray("https://r/")}};
+    const QVariantMap hopRefused{
+        {"method", "GET"}, {"address", "http://a/2"}, {"referrer_policy", "no-referrer"}};
+    const CheckResult read = checkResultFrom({{"hops", QVariantList{hop302, hopRefused}},
+                                              {"final_address", "http://a/2"},
+                                              {"document_referrer", ""},
+                                              {"error", "Could not connect"},
+                                              {"timed_out", true}},
+                                             QByteArray("png"));
+    ASSERT_EQ(read.hops.size(), 2u);
+    EXPECT_EQ(read.hops[0].status, 302u);
+    EXPECT_EQ(read.hops[0].referer, QByteArray("https://r/"));
+    EXPECT_FALSE(read.hops[0].referrerPolicy);
+    EXPECT_FALSE(read.hops[1].status);
+    EXPECT_FALSE(read.hops[1].referer);
+    EXPECT_EQ(read.hops[1].referrerPolicy, QString("no-referrer"));
+    EXPECT_EQ(read.finalAddress, QString("http://a/2"));
+    EXPECT_FALSE(read.status);
+    EXPECT_EQ(read.documentReferrer, QString(""));  // known to be empty, not unknown
+    EXPECT_FALSE(read.title);
+    EXPECT_EQ(read.error, QString("Could not connect"));
+    EXPECT_TRUE(read.timedOut);
+    EXPECT_EQ(read.png, QByteArray("png"));
+}
+
+std::vector<CheckedEntry> hostileEntries() {
+    CheckedEntry shown{{"<script>alert(1)</script> & co", "http://a/?x=\"1\"",
+                        "Referer: https://r/\r\n", "https://r/", ""},
+                       landed(200, "https://other/"),
+                       false,
+                       "entry-001.png",
+                       "document.referrer <differs>"};
+    shown.result.title = "<img src=x onerror=alert(2)>";
+    shown.result.hops.push_back(
+        {"GET", "http://a/?x=\"1\"", 200u, QByteArray("https://r/<b>"), {}});
+    CheckedEntry refused{
+        {"bad", "a.example", "", "", "The referrer holds a line break"}, {}, false, {}, {}};
+    refused.result = failedCheck("The referrer holds a line break");
+    return {shown, refused};
+}
+
+TEST(CheckReport, TheJsonHoldsEveryKeyWithNullWhereUnknown) {
+    const QJsonArray entries = QJsonDocument::fromJson(reportJson(hostileEntries())).array();
+    ASSERT_EQ(entries.size(), 2);
+    const QJsonObject shown = entries[0].toObject();
+    EXPECT_EQ(shown["description"].toString(), "<script>alert(1)</script> & co");
+    EXPECT_EQ(shown["referrer"].toString(), "https://r/");
+    EXPECT_EQ(shown["status"].toInt(), 200);
+    EXPECT_EQ(shown["document_referrer"].toString(), "https://other/");
+    EXPECT_EQ(shown["screenshot"].toString(), "entry-001.png");
+    EXPECT_FALSE(shown["passed"].toBool());
+    EXPECT_EQ(shown["failure"].toString(), "document.referrer <differs>");
+    EXPECT_EQ(shown["hops"].toArray()[0].toObject()["referer"].toString(), "https://r/<b>");
+    EXPECT_TRUE(shown["hops"].toArray()[0].toObject()["referrer_policy"].isNull());
+    const QJsonObject refused = entries[1].toObject();
+    for (const char* key :
+         {"referrer", "final_address", "status", "document_referrer", "title", "screenshot"})
+        EXPECT_TRUE(refused[key].isNull()) << key;
+    EXPECT_EQ(refused["error"].toString(), "The referrer holds a line break");
+    EXPECT_EQ(refused["hops"].toArray().size(), 0);
+}
+
+TEST(CheckReport, TheIndexEscapesEveryText) {
+    const std::string html = reportHtml(hostileEntries()).toStdString();
+    for (const char* raw : {"<script>", "<img src=x", "x=\"1\"", "<b>", "& co"})
+        EXPECT_EQ(html.find(raw), std::string::npos) << raw;
+    for (const char* escaped : {"&lt;script&gt;", "&lt;img src=x", "x=&quot;1&quot;", "&amp; co",
+                                "<img src=\"entry-001.png\"", "differs from the header",
+                                "failed: document.referrer &lt;differs&gt;"})
+        EXPECT_NE(html.find(escaped), std::string::npos) << escaped;
+}
+
+TEST(CheckReport, ScreenshotsAreNumberedToSortInOrder) {
+    EXPECT_EQ(screenshotName(0, 20), "entry-001.png");
+    EXPECT_EQ(screenshotName(19, 20), "entry-020.png");
+    EXPECT_EQ(screenshotName(41, 1200), "entry-0042.png");
+}
+
+}  // namespace
+}  // namespace quillo::ui

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <string>
+
+namespace quillo::test {
+
+// What one run of the quillo program did.
+struct QuilloRun {
+    int exitStatus = -1;  // -1 when it had not ended within the wait (it is killed then)
+    std::string out;
+    std::string err;
+};
+
+// Runs the quillo built beside these tests (or `program`) with `arguments`, in `folder` (the
+// test's when empty) and `environment`, and waits for its end (a generous bound: the machine
+// may be slow).
+QuilloRun runQuillo(
+    const QStringList& arguments, const QString& folder = {},
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+    const QString& program = QUILLO_PROGRAM_PATH);
+
+// How many running processes below this one are browser helpers (by their process name).
+int runningHelpers();
+
+}  // namespace quillo::test

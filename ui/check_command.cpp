@@ -1,0 +1,164 @@
+#include "ui/check_command.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "browse/helper_bus.h"
+#include "browse/spoof_checker.h"
+#include "ui/check_options.h"
+#include "ui/check_progress.h"
+#include "ui/check_report.h"
+#include "ui/command_line.h"
+
+namespace quillo::ui {
+namespace {
+
+constexpr int kAllPassed = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kBadArguments = 2;
+constexpr auto kHelperStartWait = std::chrono::seconds(60);
+
+int refuse(const std::string& message) {
+    std::fprintf(stderr, "quillo check: %s\n", message.c_str());
+    return kBadArguments;
+}
+
+// Runs the checks on the event loop, at most `jobs` at a time, and quits the loop once every
+// entry has its result (or the helper could not be started).
+class CheckRun {
+public:
+    CheckRun(SpoofChecker& checker, std::vector<CheckedEntry>& checked, const CheckOptions& options,
+             CheckProgress& progress)
+        : checker_(checker), checked_(checked), options_(options), progress_(progress) {}
+
+    // Returns the message when the helper could not be started.
+    QString run() {
+        for (size_t i = 0; i < checked_.size(); ++i) waiting_.push_back(i);
+        QString startError;
+        // Started from inside the loop: a start that fails at once quits a loop that runs.
+        QTimer::singleShot(0, [this, &startError] {
+            checker_.start([this, &startError](const QString& error) {
+                startError = error;
+                if (!error.isEmpty()) return QCoreApplication::exit();
+                for (int job = 0; job < options_.jobs; ++job) next();
+            });
+        });
+        QCoreApplication::exec();
+        return startError;
+    }
+
+private:
+    // Starts the next entry that needs the helper; entries that cannot be loaded are told on
+    // the way, in a loop (a long run of them must not nest calls).
+    void next() {
+        while (!waiting_.empty()) {
+            const size_t index = waiting_.front();
+            waiting_.pop_front();
+            CheckedEntry& one = checked_[index];
+            progress_.started(one.entry.description);
+            if (!one.entry.refusal.empty()) {
+                one.result = failedCheck(QString::fromStdString(one.entry.refusal));
+                finish(index);
+                continue;
+            }
+            ++underWay_;
+            checker_.check(QByteArray::fromStdString(one.entry.target),
+                           QByteArray::fromStdString(one.entry.header), options_.loadWait,
+                           [this, index](const SpoofChecker::Answer& answer) {
+                               --underWay_;
+                               checked_[index].result =
+                                   answer.error.isEmpty()
+                                       ? checkResultFrom(answer.report, answer.png)
+                                       : failedCheck(answer.error);
+                               finish(index);
+                               next();
+                           });
+            return;
+        }
+        if (underWay_ == 0) QCoreApplication::exit();
+    }
+
+    void finish(size_t index) {
+        CheckedEntry& one = checked_[index];
+        one.failure = checkFailure(one.result, one.entry.referrer);
+        one.passed = one.failure.isEmpty();
+        if (!one.result.png.isEmpty()) one.screenshot = screenshotName(index, checked_.size());
+        progress_.finished();
+    }
+
+    SpoofChecker& checker_;
+    std::vector<CheckedEntry>& checked_;
+    const CheckOptions& options_;
+    CheckProgress& progress_;
+    std::deque<size_t> waiting_;
+    int underWay_ = 0;
+};
+
+// The chosen entries of the spoof file, prepared; `error` tells why there are none.
+std::optional<std::vector<CheckedEntry>> chosenEntries(const CheckOptions& options,
+                                                       std::string& error) {
+    const std::optional<std::vector<SpoofLine>> all = readCheckFile(options.file, error);
+    if (!all) return std::nullopt;
+    const std::optional<std::vector<SpoofLine>> picked = pickEntries(*all, options.entries, error);
+    if (!picked) return std::nullopt;
+    std::vector<CheckedEntry> checked;
+    for (const SpoofLine& line : *picked)
+        checked.push_back({prepareCheckEntry(line), {}, false, {}, {}});
+    return checked;
+}
+
+}  // namespace
+
+int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
+    std::string error;
+    const std::optional<CheckOptions> options =
+        readCheckOptions(std::vector<std::string>(argv + 2, argv + argc), error);
+    if (!options) return refuse(error);
+    if (options->help) {
+        printUsage();
+        return kAllPassed;
+    }
+    std::optional<std::vector<CheckedEntry>> checked = chosenEntries(*options, error);
+    if (!checked) return refuse(error);
+    if (!helperDisplay()) {
+        std::fputs(
+            "quillo check: there is no display to load the pages on (neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set); on a server, run it under xvfb-run\n",
+            stderr);
+        return kSomeFailed;
+    }
+    // The folder is made before any load, so that a folder that cannot be made costs no wait.
+    const QString folder = QFile::decodeName(
+        (options->reportFolder.empty() ? defaultReportFolder() : options->reportFolder).c_str());
+    if (!QDir().mkpath(folder))
+        return refuse("cannot make the report folder " + folder.toStdString());
+
+    QCoreApplication application(argc, argv);
+    SpoofChecker checker(helperPath, kHelperStartWait);
+    CheckProgress progress(stdout, checked->size());
+    const QString startError = CheckRun(checker, *checked, *options, progress).run();
+    progress.clear();
+    if (!startError.isEmpty()) {
+        std::fprintf(stderr, "quillo check: %s\n", startError.toLocal8Bit().constData());
+        return kSomeFailed;
+    }
+    if (const QString writeError = writeCheckReport(folder, *checked); !writeError.isEmpty()) {
+        std::fprintf(stderr, "quillo check: %s\n", writeError.toLocal8Bit().constData());
+        return kSomeFailed;
+    }
+    const auto passed = std::count_if(checked->begin(), checked->end(),
+                                      [](const CheckedEntry& one) { return one.passed; });
+    const auto failed = static_cast<long>(checked->size()) - passed;
+    std::printf("%ld of %zu entries passed, %ld failed; report: %s\n", static_cast<long>(passed),
+                checked->size(), failed,
+                QDir(folder).filePath("index.html").toLocal8Bit().constData());
+    return failed == 0 ? kAllPassed : kSomeFailed;
+}
+
+}  // namespace quillo::ui

@@ -1,0 +1,66 @@
+#include "ui/check_entries.h"
+
+#include <algorithm>
+
+#include "browse/referer_header.h"
+#include "browse/spoof_target.h"
+#include "catalogue/list_error.h"
+#include "catalogue/spoof_file.h"
+#include "urltext/url_rules.h"
+
+namespace quillo::ui {
+
+std::optional<std::vector<SpoofLine>> readCheckFile(const std::string& path, std::string& error) {
+    std::vector<SpoofLine> lines;
+    switch (loadSpoofFile(path, [&lines](SpoofLine&& line) { lines.push_back(std::move(line)); })) {
+        case LoadOutcome::Missing:
+            error = "there is no spoof file " + path;
+            return std::nullopt;
+        case LoadOutcome::Incomplete:
+            error = "the spoof file " + path + " could not be read in full";
+            return std::nullopt;
+        case LoadOutcome::Complete:
+        case LoadOutcome::Shortened:
+            break;
+    }
+    if (lines.empty()) {
+        error = "the spoof file " + path + " holds no entry";
+        return std::nullopt;
+    }
+    return lines;
+}
+
+std::optional<std::vector<SpoofLine>> pickEntries(const std::vector<SpoofLine>& all,
+                                                  const std::vector<std::string>& descriptions,
+                                                  std::string& error) {
+    if (descriptions.empty()) return all;
+    for (const std::string& description : descriptions) {
+        if (std::none_of(all.begin(), all.end(),
+                         [&](const SpoofLine& line) { return line.description == description; })) {
+            error = "no entry is described as \"" + description + "\"";
+            return std::nullopt;
+        }
+    }
+    std::vector<SpoofLine> picked;
+    for (const SpoofLine& line : all)
+        if (std::find(descriptions.begin(), descriptions.end(), line.description) !=
+            descriptions.end())
+            picked.push_back(line);
+    return picked;
+}
+
+CheckEntry prepareCheckEntry(const SpoofLine& line) {
+    CheckEntry entry{line.description, line.target, {}, {}, {}};
+    try {
+        entry.target = prepareSpoofTarget(line.target);
+        entry.header = buildRefererHeader(StripQuery(line.referrer));
+        entry.referrer = refererHeaderValue(entry.header);
+    } catch (const QuilloError& e) {
+        entry.refusal = e.what();
+    }
+    if (entry.refusal.empty() && entry.target.empty())
+        entry.refusal = "The entry has no target address";
+    return entry;
+}
+
+}  // namespace quillo::ui

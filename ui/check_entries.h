@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/spoof_text.h"
+
+namespace quillo::ui {
+
+// One entry to check, with its target and header built as the Spoof button builds them.
+struct CheckEntry {
+    std::string description;
+    std::string target;    // as the browser gets it; as in the file when refused
+    std::string header;    // the Referer line
+    std::string referrer;  // the header's value: the referrer exactly as sent
+    std::string refusal;   // why the entry cannot be loaded (a line break); empty otherwise
+};
+
+// The entries of the spoof file at `path`, read as the main window reads spoofs.txt (and never
+// written). `error` receives the message when the file is missing, cannot be read in full, or
+// holds no entry.
+std::optional<std::vector<SpoofLine>> readCheckFile(const std::string& path, std::string& error);
+
+// The entries whose description is one of `descriptions`, in file order; every entry when
+// there are none. A description that no entry has is an error, so a mistyped name is never
+// passed over.
+std::optional<std::vector<SpoofLine>> pickEntries(const std::vector<SpoofLine>& all,
+                                                  const std::vector<std::string>& descriptions,
+                                                  std::string& error);
+
+CheckEntry prepareCheckEntry(const SpoofLine& line);
+
+}  // namespace quillo::ui

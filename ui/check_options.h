@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillo::ui {
+
+// `quillo check [--file FILE] [--entry DESCRIPTION]... [--report DIR] [--timeout SECONDS]
+// [--jobs N]`, read.
+struct CheckOptions {
+    static constexpr int kDefaultTimeoutSeconds = 30;
+    static constexpr int kMaxTimeoutSeconds = 3600;
+    static constexpr int kDefaultJobs = 2;
+    static constexpr int kMaxJobs = 8;
+
+    bool help = false;
+    std::string file = "spoofs.txt";
+    std::vector<std::string> entries;  // descriptions; none: every entry
+    std::string reportFolder;          // empty: quillo-check-<date>-<time> here
+    std::chrono::milliseconds loadWait{std::chrono::seconds(kDefaultTimeoutSeconds)};
+    int jobs = kDefaultJobs;
+};
+
+// The command's words after "check"; `error` receives the message for the user when they are
+// not usable.
+std::optional<CheckOptions> readCheckOptions(const std::vector<std::string>& words,
+                                             std::string& error);
+
+// The report folder's name when none is given: quillo-check-YYYYMMDD-HHMMSS, local time.
+std::string defaultReportFolder();
+
+}  // namespace quillo::ui

@@ -1,0 +1,153 @@
+#include "ui/check_report.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace quillo::ui {
+namespace {
+
+QJsonValue jsonOf(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+QJsonValue jsonOf(const std::optional<uint>& number) {
+    return number ? QJsonValue(static_cast<qint64>(*number)) : QJsonValue(QJsonValue::Null);
+}
+// Texts from spoofs.txt are bytes; a byte that is not UTF-8 shows as U+FFFD in the report.
+QString textOf(const std::string& bytes) { return QString::fromUtf8(bytes); }
+
+QJsonArray hopsJson(const std::vector<CheckHop>& hops) {
+    QJsonArray array;
+    for (const CheckHop& hop : hops) {
+        array.append(QJsonObject{
+            {"method", hop.method},
+            {"address", hop.address},
+            {"status", jsonOf(hop.status)},
+            {"referer", hop.referer ? QJsonValue(QString::fromUtf8(*hop.referer))
+                                    : QJsonValue(QJsonValue::Null)},
+            {"referrer_policy", jsonOf(hop.referrerPolicy)},
+        });
+    }
+    return array;
+}
+
+QJsonObject entryJson(const CheckedEntry& checked) {
+    const CheckEntry& entry = checked.entry;
+    const CheckResult& result = checked.result;
+    const bool sent = entry.refusal.empty();
+    return QJsonObject{
+        {"description", textOf(entry.description)},
+        {"target", textOf(entry.target)},
+        {"referrer", sent ? QJsonValue(textOf(entry.referrer)) : QJsonValue(QJsonValue::Null)},
+        {"hops", hopsJson(result.hops)},
+        {"final_address", jsonOf(result.finalAddress)},
+        {"status", jsonOf(result.status)},
+        {"document_referrer", jsonOf(result.documentReferrer)},
+        {"title", jsonOf(result.title)},
+        {"error", jsonOf(result.error)},
+        {"timed_out", result.timedOut},
+        {"screenshot", checked.screenshot.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                    : QJsonValue(checked.screenshot)},
+        {"passed", checked.passed},
+        {"failure", checked.passed ? QJsonValue(QJsonValue::Null) : QJsonValue(checked.failure)},
+    };
+}
+
+QString escaped(const QString& text) { return text.toHtmlEscaped(); }
+QString escaped(const std::optional<QString>& text) { return text ? escaped(*text) : QString(); }
+
+QString hopsHtml(const std::vector<CheckHop>& hops) {
+    QString list = "<ol>";
+    for (const CheckHop& hop : hops) {
+        list += "<li>" + escaped(hop.method) + " " + escaped(hop.address);
+        if (hop.status) list += " &rarr; " + QString::number(*hop.status);
+        list += "<br>Referer: " +
+                (hop.referer ? "<code>" + escaped(QString::fromUtf8(*hop.referer)) + "</code>"
+                             : QString("(none sent)"));
+        if (hop.referrerPolicy) list += "<br>Referrer-Policy: " + escaped(*hop.referrerPolicy);
+        list += "</li>";
+    }
+    return list + "</ol>";
+}
+
+QString rowHtml(const CheckedEntry& checked) {
+    const CheckEntry& entry = checked.entry;
+    const CheckResult& result = checked.result;
+    const QString shot = escaped(checked.screenshot);
+    QString landed = escaped(result.finalAddress);
+    if (result.status) landed += " (" + QString::number(*result.status) + ")";
+    if (result.timedOut) landed += " (timed out)";
+    QString documentReferrer = escaped(result.documentReferrer);
+    if (entry.refusal.empty() && referrerIsUrl(entry.referrer) &&
+        !(result.documentReferrer && sameReferrer(entry.referrer, *result.documentReferrer)))
+        documentReferrer += " <strong>differs from the header</strong>";
+    return "<tr class=\"" + QString(checked.passed ? "passed" : "failed") + "\">" + "<td>" +
+           (shot.isEmpty() ? QString()
+                           : "<a href=\"" + shot + "\"><img src=\"" + shot +
+                                 "\" width=\"256\" alt=\"screenshot\"></a>") +
+           "</td><td>" + escaped(textOf(entry.description)) + "</td><td>" +
+           escaped(textOf(entry.target)) + "</td><td>" +
+           (entry.refusal.empty() ? escaped(textOf(entry.referrer)) : QString()) + "</td><td>" +
+           hopsHtml(result.hops) + "</td><td>" + landed + "</td><td>" + documentReferrer +
+           "</td><td>" + escaped(result.title) + "</td><td>" +
+           (entry.refusal.empty() ? escaped(result.error) : escaped(textOf(entry.refusal))) +
+           "</td><td>" +
+           (checked.passed ? QString("passed") : "failed: " + escaped(checked.failure)) +
+           "</td></tr>\n";
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return {};
+    return "cannot write " + path + " (" + file.errorString() + ")";
+}
+
+}  // namespace
+
+QString screenshotName(size_t index, size_t count) {
+    const int digits = std::max(3, static_cast<int>(QString::number(count).size()));
+    return QString("entry-%1.png").arg(index + 1, digits, 10, QChar('0'));
+}
+
+QByteArray reportJson(const std::vector<CheckedEntry>& checked) {
+    QJsonArray entries;
+    for (const CheckedEntry& one : checked) entries.append(entryJson(one));
+    return QJsonDocument(entries).toJson(QJsonDocument::Indented);
+}
+
+QByteArray reportHtml(const std::vector<CheckedEntry>& checked) {
+    const auto passed = std::count_if(checked.begin(), checked.end(),
+                                      [](const CheckedEntry& one) { return one.passed; });
+    QString html =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quillo check</title>\n"
+        "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
+        "td,th{border:1px solid #999;padding:4px;vertical-align:top}"
+        "td{max-width:24em;overflow-wrap:anywhere}tr.failed{background:#fdd}ol{margin:0;padding-"
+        "left:1.2em}"
+        "</style></head><body>\n<h1>Quillo check</h1>\n<p>" +
+        QString::number(passed) + " of " + QString::number(checked.size()) +
+        " entries passed.</p>\n<table>\n<tr><th>Screenshot</th><th>Description</th>"
+        "<th>Target</th><th>Referrer sent</th><th>Requests</th><th>Landed on</th>"
+        "<th>document.referrer</th><th>Title</th><th>Error</th><th>Result</th></tr>\n";
+    for (const CheckedEntry& one : checked) html += rowHtml(one);
+    html += "</table>\n</body></html>\n";
+    return html.toUtf8();
+}
+
+QString writeCheckReport(const QString& folder, const std::vector<CheckedEntry>& checked) {
+    const QDir dir(folder);
+    for (const CheckedEntry& one : checked)
+        if (!one.screenshot.isEmpty())
+            if (QString error = writeFile(dir.filePath(one.screenshot), one.result.png);
+                !error.isEmpty())
+                return error;
+    if (QString error = writeFile(dir.filePath("report.json"), reportJson(checked));
+        !error.isEmpty())
+        return error;
+    return writeFile(dir.filePath("index.html"), reportHtml(checked));
+}
+
+}  // namespace quillo::ui

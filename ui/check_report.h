@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "ui/check_entries.h"
+#include "ui/check_result.h"
+
+namespace quillo::ui {
+
+// One checked entry: what was asked, what came back, and the verdict.
+struct CheckedEntry {
+    CheckEntry entry;
+    CheckResult result;
+    bool passed = false;
+    QString screenshot;  // the PNG's file name in the report folder; empty when none
+    QString failure;     // why it did not pass (see checkFailure)
+};
+
+// The PNG's file name for the entry at `index` (from 0) of `count`: "entry-007.png".
+QString screenshotName(size_t index, size_t count);
+
+// report.json: an array with one object per entry, every key present (null where unknown).
+QByteArray reportJson(const std::vector<CheckedEntry>& checked);
+
+// index.html: a table with a thumbnail of each entry's screenshot; every text is escaped.
+QByteArray reportHtml(const std::vector<CheckedEntry>& checked);
+
+// Writes the screenshots, report.json and index.html into `folder`, each file whole or not at
+// all; returns the message for the user, empty when all were written.
+QString writeCheckReport(const QString& folder, const std::vector<CheckedEntry>& checked);
+
+}  // namespace quillo::ui
