@@ -4,6 +4,7 @@
 
 #include "browse/quillo_browser/error_page.h"
 #include "browse/quillo_browser/load_retry.h"
+#include "browse/quillo_browser/sent_button.h"
 
 namespace quillo {
 namespace {
@@ -29,7 +30,6 @@ constexpr ControlText kForwardText{"Forward", "Forward (Alt+Right)"};
 constexpr ControlText kReloadText{"Reload", "Reload (Ctrl+R)"};
 constexpr ControlText kStopText{"Stop", "Stop (Esc)"};
 constexpr ControlText kAddressText{"Address", "Address (Ctrl+L)"};
-
 
 void describeControl(GtkWidget* control, const ControlText& text) {
     gtk_widget_set_tooltip_text(control, text.tip);
@@ -110,6 +110,18 @@ void webViewWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminatio
                       : "It was ended.");
 }
 
+// The inspector opens in a window of its own instead of inside this one, so that the page
+// keeps its size: WebKit first places it inside, and it is moved out at once.
+gboolean inspectorAttach(WebKitWebInspector* inspector, BrowserWindow*) {
+    g_idle_add_once(
+        [](gpointer data) {
+            webkit_web_inspector_detach(WEBKIT_WEB_INSPECTOR(data));
+            g_object_unref(data);
+        },
+        g_object_ref(inspector));
+    return FALSE;
+}
+
 void addressActivate(GtkEntry* entry, BrowserWindow* w) {
     const std::string uri = addressToLoad(gtk_entry_get_text(entry));
     if (uri.empty()) return;
@@ -144,6 +156,11 @@ gboolean windowKeyPressEvent(GtkWidget*, GdkEventKey* event, BrowserWindow* w) {
         webkit_web_view_go_back(w->view);
     } else if (modifiers == GDK_MOD1_MASK && key == GDK_KEY_Right) {
         webkit_web_view_go_forward(w->view);
+    } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_i) {
+        showSent(w->sent);
+    } else if ((modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_i) ||
+               (modifiers == 0 && key == GDK_KEY_F12)) {
+        webkit_web_inspector_show(webkit_web_view_get_inspector(w->view));
     } else if (modifiers == 0 && key == GDK_KEY_Escape && webkit_web_view_is_loading(w->view)) {
         webkit_web_view_stop_loading(w->view);
     } else {
@@ -157,6 +174,7 @@ void windowDestroy(GtkWidget*, BrowserWindow* w) {
     // handlers must not reach the window once it is freed.
     g_signal_handlers_disconnect_by_data(w->view, w);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(w->view), w);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(w->view), w);
     delete w;
 }
 
@@ -181,6 +199,7 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     gtk_widget_set_hexpand(w->address, TRUE);
     gtk_widget_set_sensitive(w->back, FALSE);
     gtk_widget_set_sensitive(w->forward, FALSE);
+    w->sent = newSentButton(w->view);
 
     GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
     gtk_container_set_border_width(GTK_CONTAINER(bar), 2);
@@ -188,6 +207,7 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     gtk_box_pack_start(GTK_BOX(bar), w->forward, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), w->reloadStop, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), w->address, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), w->sent, FALSE, FALSE, 0);
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(w->view), TRUE, TRUE, 0);
@@ -205,6 +225,8 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     g_signal_connect(w->view, "ready-to-show", G_CALLBACK(webViewReadyToShow), w);
     g_signal_connect(w->view, "close", G_CALLBACK(webViewClose), w);
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(webViewWebProcessTerminated), w);
+    g_signal_connect(webkit_web_view_get_inspector(w->view), "attach",
+                     G_CALLBACK(inspectorAttach), w);
     g_signal_connect(w->address, "activate", G_CALLBACK(addressActivate), w);
     g_signal_connect(w->back, "clicked", G_CALLBACK(backClicked), w);
     g_signal_connect(w->forward, "clicked", G_CALLBACK(forwardClicked), w);

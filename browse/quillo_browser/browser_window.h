@@ -5,14 +5,17 @@
 
 namespace quillo {
 
-// One browser window: the page, and above it back, forward, reload/stop and the address
-// (which shows the load progress). Each window holds the helper's application while it is open.
+// One browser window: the page, and above it back, forward, reload/stop, the address (which
+// shows the load progress) and "What was sent" (see sent_button.h). WebKit's inspector opens
+// for its page from the page's menu (Inspect Element), Ctrl+Shift+I or F12. Each window holds
+// the helper's application while it is open.
 struct BrowserWindow {
     GtkWidget* window;
     GtkWidget* back;
     GtkWidget* forward;
     GtkWidget* reloadStop;
     GtkWidget* address;
+    GtkWidget* sent;
     WebKitWebView* view;
 };
 

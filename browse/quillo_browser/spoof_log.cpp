@@ -119,6 +119,11 @@ void logLoadChanged(WebKitWebView* view, ViewState& state, WebKitLoadEvent event
             if (log.stage == SpoofLog::Stage::Loading && state.inChain) {
                 logLanding(view, log);
                 tell(log);
+            } else if (log.stage == SpoofLog::Stage::Loading) {
+                // The user's own navigation took the chain's place before it landed.
+                log.stage = SpoofLog::Stage::Done;
+                log.navigatedAway = true;
+                tell(log);
             } else if (log.stage == SpoofLog::Stage::Failed) {
                 log.stage = SpoofLog::Stage::FailurePageShown;
             }

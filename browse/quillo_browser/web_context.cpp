@@ -69,6 +69,8 @@ bool hasGpuRenderNode() {
 
 WebKitSettings* newSpoofSettings() {
     WebKitSettings* settings = webkit_settings_new();
+    // "Inspect Element" in the page's menu, and the inspector (see browser_window.h).
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
     static const bool gpu = hasGpuRenderNode();
     if (!gpu)
         webkit_settings_set_hardware_acceleration_policy(settings,

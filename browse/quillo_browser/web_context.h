@@ -11,10 +11,10 @@ namespace quillo {
 // network process (each with its own session in it).
 WebKitWebContext* newSpoofContext();
 
-// The settings of a spoof's view. On a machine with no GPU render node (/dev/dri/renderD*),
-// WebKit would draw pages through Mesa's software GL and copy them out: there, pages are drawn
-// without GL, which spares the processor that emulation and starts a web process sooner. The
-// caller owns the returned reference.
+// The settings of a spoof's view: WebKit's developer extras (its inspector) are on. On a
+// machine with no GPU render node (/dev/dri/renderD*), WebKit would draw pages through Mesa's
+// software GL and copy them out: there, pages are drawn without GL, which spares the processor
+// that emulation and starts a web process sooner. The caller owns the returned reference.
 WebKitSettings* newSpoofSettings();
 
 }  // namespace quillo

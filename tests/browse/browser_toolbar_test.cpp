@@ -12,7 +12,7 @@
 #include <string>
 
 #include "browse/quillo_browser/browser_window.h"
-#include "tests/support/wait_until.h"
+#include "tests/browse/main_loop_wait.h"
 #include "tests/support/xvfb_display.h"
 
 namespace quillo::test {
@@ -68,20 +68,8 @@ private:
     uint16_t port_ = 0;
 };
 
-// Runs GTK's main loop until `condition` holds; bounded, for a slow machine.
-template <typename Condition>
-bool iterateUntil(Condition condition) {
-    return waitUntil(
-        [&] {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            return condition();
-        },
-        std::chrono::seconds(60));
-}
-
-// The names and tooltips of back, forward, reload and the address; the reload button is
-// named and explained as "Stop" while a page loads.
+// The names and tooltips of back, forward, reload, the address and "What was sent"; the reload
+// button is named and explained as "Stop" while a page loads.
 TEST(BrowserToolbar, EachControlHasANameAndATooltip) {
     XvfbDisplay display;
     display.exportToEnvironment();
@@ -94,6 +82,8 @@ TEST(BrowserToolbar, EachControlHasANameAndATooltip) {
         {"forward", window->forward, ATK_ROLE_PUSH_BUTTON, "Forward", "Forward (Alt+Right)"},
         {"reload", window->reloadStop, ATK_ROLE_PUSH_BUTTON, "Reload", "Reload (Ctrl+R)"},
         {"address", window->address, ATK_ROLE_TEXT, "Address", "Address (Ctrl+L)"},
+        {"what was sent", window->sent, ATK_ROLE_TOGGLE_BUTTON, "What was sent",
+         "What was sent (Ctrl+I)"},
     });
 
     SilentPort silent;

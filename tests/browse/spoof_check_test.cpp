@@ -28,8 +28,10 @@ namespace {
 
 const char kChosen[] = "http://chosen.example/from.html?id=7";
 const char kChosenCut[] = "http://chosen.example/from.html";
-// Only a bound: each check here ends long before it.
+// Only a bound: each check here ends long before it, but the one that waits for a server that
+// never answers.
 constexpr unsigned kCheckTimeoutMs = 60000;
+constexpr unsigned kShortTimeoutMs = 2000;
 
 // Where a request of a chain should arrive, and what that server received there.
 struct Arrival {
@@ -161,6 +163,23 @@ TEST_F(SpoofCheck, FailuresAreReportedAndTheHelperServesOn) {
     EXPECT_EQ(missing.error, std::nullopt);
     EXPECT_EQ(headerValues(onlyHeadFor(server, "/missing"), "Referer"),
               std::vector<std::string>{kChosenCut});
+
+    // A server that takes the connection and never answers: the check's own bound ends it.
+    uint16_t silentPort = 0;
+    const int silent = listenOnLoopback(silentPort);
+    const std::string waiting = "http://127.0.0.1:" + std::to_string(silentPort) + "/slow";
+    const CheckReport late =
+        callCheckSpoof(QDBusConnection::sessionBus(), QString::fromStdString(helperName()), waiting,
+                       spoofHeader(kChosen), kShortTimeoutMs);
+    ::close(silent);
+    ASSERT_EQ(late.callError, "");
+    EXPECT_TRUE(late.timedOut);
+    ASSERT_EQ(late.hops.size(), 1u);
+    EXPECT_EQ(late.hops.front().address, waiting);
+    EXPECT_EQ(late.hops.front().referer, kChosenCut);
+    EXPECT_EQ(late.status, std::nullopt);
+    EXPECT_EQ(late.error, std::nullopt);
+    expectSnapshotOfTheView(late.png);  // of what the view shows by then
 
     const CheckReport broken = check(server.url("/broken"), "Referer: a\r\nb");
     EXPECT_EQ(broken.callError, "The request is not valid");

@@ -1,0 +1,70 @@
+#include "browse/quillo_browser/sent_button.h"
+
+#include "browse/quillo_browser/sent_text.h"
+#include "browse/quillo_browser/view_state.h"
+
+namespace quillo {
+namespace {
+
+constexpr char kIcon[] = "dialog-information-symbolic";
+constexpr char kName[] = "What was sent";
+constexpr char kTip[] = "What was sent (Ctrl+I)";
+constexpr int kTextWidthChars = 60;
+constexpr int kPopoverBorder = 12;
+
+struct SentButton {
+    WebKitWebView* view;  // held: the button may go before the view or after it
+    GtkWidget* text;
+};
+
+void showLog(SentButton* sent) {
+    gtk_label_set_text(GTK_LABEL(sent->text), sentText(viewStateOf(sent->view).log).c_str());
+}
+
+// Handlers, named after the signal they handle.
+
+void buttonDestroy(GtkWidget*, SentButton* sent) {
+    viewStateOf(sent->view).log.changed = nullptr;
+    g_object_unref(sent->view);
+    delete sent;
+}
+
+}  // namespace
+
+GtkWidget* newSentButton(WebKitWebView* view) {
+    auto* sent = new SentButton{WEBKIT_WEB_VIEW(g_object_ref(view)), gtk_label_new(nullptr)};
+    GtkWidget* button = gtk_menu_button_new();
+    gtk_button_set_image(GTK_BUTTON(button),
+                         gtk_image_new_from_icon_name(kIcon, GTK_ICON_SIZE_BUTTON));
+    gtk_widget_set_tooltip_text(button, kTip);
+    atk_object_set_name(gtk_widget_get_accessible(button), kName);
+    gtk_widget_set_can_focus(button, FALSE);
+
+    gtk_label_set_selectable(GTK_LABEL(sent->text), TRUE);
+    gtk_label_set_line_wrap(GTK_LABEL(sent->text), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(sent->text), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(sent->text), kTextWidthChars);
+    gtk_label_set_xalign(GTK_LABEL(sent->text), 0);
+    atk_object_set_name(gtk_widget_get_accessible(sent->text), kName);
+    GtkWidget* popover = gtk_popover_new(button);
+    gtk_container_set_border_width(GTK_CONTAINER(popover), kPopoverBorder);
+    gtk_container_add(GTK_CONTAINER(popover), sent->text);
+    gtk_widget_show(sent->text);
+    gtk_menu_button_set_popover(GTK_MENU_BUTTON(button), popover);
+
+    showLog(sent);
+    viewStateOf(view).log.changed = [sent] { showLog(sent); };
+    g_signal_connect(button, "destroy", G_CALLBACK(buttonDestroy), sent);
+    return button;
+}
+
+void showSent(GtkWidget* button) {
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), TRUE);
+    // The keyboard goes into the text, so that it can be read and copied; Esc closes it.
+    GtkPopover* popover = gtk_menu_button_get_popover(GTK_MENU_BUTTON(button));
+    GtkWidget* text = gtk_bin_get_child(GTK_BIN(popover));
+    gtk_widget_grab_focus(text);
+    gtk_label_select_region(GTK_LABEL(text), 0, 0);  // focus alone would select it all
+}
+
+}  // namespace quillo

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace quillo {
+
+// The toolbar button of a spoof window that opens "What was sent" (see sent_text.h) in a
+// popover, kept up to date while the spoof goes on. Its text can be selected and copied.
+GtkWidget* newSentButton(WebKitWebView* view);
+
+// Opens the popover of such a button (its keyboard shortcut does).
+void showSent(GtkWidget* button);
+
+}  // namespace quillo

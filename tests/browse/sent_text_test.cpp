@@ -1,0 +1,82 @@
+// The bytes of "What was sent", shown so that a person reads them exactly.
+
+#include "browse/quillo_browser/sent_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace quillo::test {
+namespace {
+
+TEST(SentText, ShowsEveryByteThatIsNotPrintableEscaped) {
+    const struct {
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"http://a.example/p%C3%A4", "http://a.example/p%C3%A4"},
+        {std::string("a\x0b"
+                     "b\tc\x7f",
+                     6),
+         "a\\x0bb\\x09c\\x7f"},
+        {std::string("\0z", 2), "\\x00z"},
+        {"b\xc3\xbc"
+         "cher",
+         "b\\xc3\\xbccher"},
+        {"back\\slash", "back\\\\slash"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escapedBytes(c.bytes), c.shown) << c.shown;
+}
+
+SpoofLog landedLog(std::optional<std::string> referer, std::string documentReferrer) {
+    SpoofLog log;
+    log.stage = SpoofLog::Stage::Done;
+    log.hops.push_back({"GET", "http://t.example/", std::move(referer), 200u, std::nullopt, false});
+    log.landedAddress = "http://t.example/";
+    log.documentReferrer = std::move(documentReferrer);
+    return log;
+}
+
+// What the view says of the landed page, and whether it marks a difference from the Referer.
+TEST(SentText, MarksADocumentReferrerThatIsNotTheRefererSent) {
+    SpoofLog failed;
+    failed.stage = SpoofLog::Stage::Done;
+    failed.hops.push_back(
+        {"GET", "http://t.example/", "http://a.example/", std::nullopt, std::nullopt, false});
+    failed.error = "Connection refused";
+    SpoofLog away = landedLog("http://a.example/", "http://a.example/");
+    away.navigatedAway = true;
+    const struct {
+        const char* name;
+        SpoofLog log;
+        std::string says;
+    } cases[] = {
+        {"same", landedLog("http://a.example/", "http://a.example/"),
+         "document.referrer: http://a.example/\ndocument.referrer is the Referer sent.\n"},
+        {"other", landedLog("http://a.example/", ""),
+         "document.referrer: \n!! document.referrer differs from the Referer sent"},
+        {"none sent", landedLog(std::nullopt, ""),
+         "   Referer: (none sent)\n\nLanded on: http://t.example/\ndocument.referrer: \n"
+         "document.referrer is the Referer sent.\n"},
+        {"control byte",
+         landedLog("a\x0b"
+                   "b",
+                   "a\x0b"
+                   "b"),
+         "   Referer: a\\x0bb\n"},
+        {"failed", failed,
+         "   Status: no answer yet\n   Referer: http://a.example/\n\n"
+         "Not loaded: Connection refused\n"},
+        {"gone on", away, "later pages are not part of the spoof"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = sentText(c.log);
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.name << ":\n" << text;
+    }
+    EXPECT_EQ(sentText(landedLog("x", "y")).find("is the Referer sent"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillo::test

@@ -1,0 +1,144 @@
+// A spoof window's "What was sent" and WebKit's inspector, in this process, under an Xvfb
+// display of its own, opened from the keyboard as a user would.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+#include "browse/quillo_browser/browser_window.h"
+#include "browse/quillo_browser/spoof_navigation.h"
+#include "browse/quillo_browser/view_state.h"
+#include "browse/quillo_browser/web_context.h"
+#include "tests/browse/main_loop_wait.h"
+#include "tests/support/http_head.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/xvfb_display.h"
+
+namespace quillo::test {
+namespace {
+
+const char kChosen[] = "http://chosen.example/from.html";
+
+// A key pressed on the window, as GTK hands it to the window's handler.
+void pressKey(GtkWidget* window, guint keyval, GdkModifierType modifiers) {
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    event->key.keyval = keyval;
+    event->key.state = modifiers;
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(
+        event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(window, event);
+    gdk_event_free(event);
+}
+
+// What a screen reader reads in the popover of "What was sent".
+std::string sentShown(BrowserWindow* window) {
+    GtkPopover* popover = gtk_menu_button_get_popover(GTK_MENU_BUTTON(window->sent));
+    AtkObject* text = gtk_widget_get_accessible(gtk_bin_get_child(GTK_BIN(popover)));
+    gchar* shown = atk_text_get_text(ATK_TEXT(text), 0, -1);
+    std::string result = shown ? shown : "";
+    g_free(shown);
+    return result;
+}
+
+// The heads of the requests for `target` that reached `server`.
+std::vector<std::string> headsFor(const LoopbackHttpServer& server, const std::string& target) {
+    std::vector<std::string> found;
+    for (const std::string& head : server.heads())
+        if (requestTarget(head) == target) found.push_back(head);
+    return found;
+}
+
+std::string onlyReferer(const LoopbackHttpServer& server, const std::string& target) {
+    const std::vector<std::string> heads = headsFor(server, target);
+    const std::vector<std::string> values =
+        heads.size() == 1 ? headerValues(heads.front(), "Referer") : std::vector<std::string>{};
+    return values.size() == 1 ? values.front() : "<" + std::to_string(heads.size()) + " requests>";
+}
+
+class SpoofWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_.exportToEnvironment();
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+        WebKitSettings* settings = newSpoofSettings();
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr));
+        g_object_unref(settings);
+        window_ = newBrowserWindow(view_);
+        showBrowserWindow(window_);
+    }
+    void TearDown() override { gtk_widget_destroy(window_->window); }
+
+    void spoof(const std::string& target, const std::string& referer) {
+        startSpoofNavigation(view_, target, {{"Referer", referer}});
+        ASSERT_TRUE(iterateUntil([&] { return viewStateOf(view_).log.done(); }));
+    }
+
+    XvfbDisplay display_;
+    WebKitWebView* view_ = nullptr;
+    BrowserWindow* window_ = nullptr;
+};
+
+TEST_F(SpoofWindow, WhatWasSentIsWhatTheServersReceived) {
+    LoopbackHttpServer server, other;
+    server.addRedirect("/start", 302, other.url("/guarded"));
+    other.addPage("/guarded", "<!DOCTYPE html><title>Guarded</title>", "200 OK",
+                  "Referrer-Policy: no-referrer\r\n");
+    spoof(server.url("/start"), kChosen);
+    pressKey(window_->window, GDK_KEY_i, GDK_CONTROL_MASK);
+    GtkPopover* popover = gtk_menu_button_get_popover(GTK_MENU_BUTTON(window_->sent));
+    ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_visible(GTK_WIDGET(popover)); }));
+
+    const std::string sentFirst = onlyReferer(server, "/start");
+    const std::string sentLanded = onlyReferer(other, "/guarded");
+    EXPECT_EQ(sentLanded, kChosen);
+    EXPECT_EQ(
+        sentShown(window_),
+        "1. GET " + server.url("/start") +
+            "\n   Status: a redirect (WebKit does not tell its code)\n   Referer: " + sentFirst +
+            "\n2. GET " + other.url("/guarded") + "\n   Status: 200\n   Referer: " + sentLanded +
+            "\n   Referrer-Policy: no-referrer\n\nLanded on: " + other.url("/guarded") +
+            "\ndocument.referrer: " + kChosen + "\ndocument.referrer is the Referer sent.\n");
+
+    // A page the user goes on to is not the spoof's.
+    webkit_web_view_load_uri(view_, server.url("/later").c_str());
+    EXPECT_TRUE(iterateUntil([&] {
+        return sentShown(window_).find("later pages are not part of the spoof") !=
+               std::string::npos;
+    })) << sentShown(window_);
+}
+
+// F12 and Ctrl+Shift+I open WebKit's inspector for the page, in a window of its own.
+TEST_F(SpoofWindow, TheInspectorOpensFromTheKeyboard) {
+    LoopbackHttpServer server;
+    spoof(server.url("/page"), kChosen);
+    const struct {
+        const char* keys;
+        guint keyval;
+        GdkModifierType modifiers;
+    } shortcuts[] = {
+        {"F12", GDK_KEY_F12, GdkModifierType(0)},
+        {"Ctrl+Shift+I", GDK_KEY_I, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)}};
+    for (const auto& shortcut : shortcuts) {
+        SCOPED_TRACE(shortcut.keys);
+        WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+        webkit_web_inspector_close(inspector);
+        ASSERT_TRUE(iterateUntil([&] { return !webkit_web_inspector_get_web_view(inspector); }));
+        pressKey(window_->window, shortcut.keyval, shortcut.modifiers);
+        // Its window: a top-level window of this process that holds the inspector's view.
+        EXPECT_TRUE(iterateUntil([&] {
+            WebKitWebViewBase* shown = webkit_web_inspector_get_web_view(inspector);
+            if (!shown) return false;
+            GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(shown));
+            return top != window_->window && GTK_IS_WINDOW(top) && gtk_widget_get_mapped(top);
+        }));
+    }
+    EXPECT_EQ(headsFor(server, "/page").size(), 1u);  // the page was not loaded again
+}
+
+}  // namespace
+}  // namespace quillo::test
