@@ -16,7 +16,7 @@ if [ -z "${QUILLO_NO_SANITIZERS:-}" ]; then
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
     cmake --build build-asan -j "$(nproc)" --target catalogue_tests urltext_tests ui_tests \
         spoof_file_fuzz url_rules_fuzz referer_header_fuzz add_many_lines_fuzz \
-        browse_unit_tests browse_helper_tests
+        browse_unit_tests browse_helper_tests browse_window_life_test
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L core
     # Qt and fontconfig keep caches until exit, which LeakSanitizer would report.
     ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" \
