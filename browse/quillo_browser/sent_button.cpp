@@ -23,6 +23,10 @@ void showLog(SentButton* sent) {
 
 // Handlers, named after the signal they handle.
 
+// A selectable label selects all its text when it takes the focus, as it does when the popover
+// opens, by a click or by the keyboard; the text opens unselected.
+void textGrabFocus(GtkWidget* text, gpointer) { gtk_label_select_region(GTK_LABEL(text), 0, 0); }
+
 void buttonDestroy(GtkWidget*, SentButton* sent) {
     viewStateOf(sent->view).log.changed = nullptr;
     g_object_unref(sent->view);
@@ -46,6 +50,7 @@ GtkWidget* newSentButton(WebKitWebView* view) {
     gtk_label_set_max_width_chars(GTK_LABEL(sent->text), kTextWidthChars);
     gtk_label_set_xalign(GTK_LABEL(sent->text), 0);
     atk_object_set_name(gtk_widget_get_accessible(sent->text), kName);
+    g_signal_connect_after(sent->text, "grab-focus", G_CALLBACK(textGrabFocus), nullptr);
     GtkWidget* popover = gtk_popover_new(button);
     gtk_container_set_border_width(GTK_CONTAINER(popover), kPopoverBorder);
     gtk_container_add(GTK_CONTAINER(popover), sent->text);
@@ -64,7 +69,6 @@ void showSent(GtkWidget* button) {
     GtkPopover* popover = gtk_menu_button_get_popover(GTK_MENU_BUTTON(button));
     GtkWidget* text = gtk_bin_get_child(GTK_BIN(popover));
     gtk_widget_grab_focus(text);
-    gtk_label_select_region(GTK_LABEL(text), 0, 0);  // focus alone would select it all
 }
 
 }  // namespace quillo
