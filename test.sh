@@ -12,7 +12,10 @@ quillo_install_packages "${quillo_test_packages[@]}"
 # them (the web processes are WebKit's, and stay as they are).
 if [ -z "${QUILLO_NO_SANITIZERS:-}" ]; then
     sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" \
+    # Line tables only (-g1): the reports keep their files and lines, and the build takes about
+    # a third less time than with full debug information.
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+        -DCMAKE_CXX_FLAGS="$sanitize" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
     cmake --build build-asan -j "$(nproc)" --target catalogue_tests urltext_tests ui_tests \
         spoof_file_fuzz url_rules_fuzz referer_header_fuzz add_many_lines_fuzz \

@@ -71,7 +71,10 @@ quillo_build() {
         on) option=(-DQUILLO_BUILD_TESTS=ON) ;;
         off) option=(-DQUILLO_BUILD_TESTS=OFF) ;;
     esac
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${option[@]}" >/dev/null
+    # Optimised, with line tables only (-g1): a backtrace still names files and lines, and the
+    # build takes about a quarter less time than with full debug information.
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "${option[@]}" >/dev/null
     cmake --build build -j "$(nproc)" ${1:+--target} "$@"
 }
 
