@@ -131,7 +131,9 @@ void LoopbackTlsServer::acceptConnections() {
 
 void LoopbackTlsServer::serve(int fd) {
     gnutls_session_t session;
-    gnutls_init(&session, GNUTLS_SERVER);
+    // MSG_NOSIGNAL on every send: a browser that closes the connection first (as WebKit may
+    // with one it opened ahead) is an error here, not a SIGPIPE that ends the test.
+    gnutls_init(&session, GNUTLS_SERVER | GNUTLS_NO_SIGNAL);
     gnutls_set_default_priority(session);
     gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials_->certificate);
     gnutls_transport_set_int(session, fd);
