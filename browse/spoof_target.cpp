@@ -1,6 +1,8 @@
 #include "browse/spoof_target.h"
 
+#include "browse/referer_header.h"
 #include "browse/url_bytes.h"
+#include "urltext/url_rules.h"
 
 namespace quillo {
 namespace {
@@ -20,6 +22,10 @@ std::string prepareSpoofTarget(const std::string& target) {
         target, "The target address holds a line break or a NUL character, so it cannot be opened");
     if (encoded.empty() || hasScheme(encoded)) return encoded;
     return kAssumedScheme + encoded;
+}
+
+SpoofRequest spoofRequestFor(const std::string& target, const std::string& referrer) {
+    return {prepareSpoofTarget(target), buildRefererHeader(StripQuery(referrer))};
 }
 
 }  // namespace quillo

@@ -10,4 +10,13 @@ namespace quillo {
 // empty target stays empty: the browser window opens with no page.
 std::string prepareSpoofTarget(const std::string& target);
 
+// What a spoof of an entry sends, by the Spoof button's rules wherever a spoof starts (the
+// button, `quillo open`, `quillo check`): the prepared target, and the Referer header line of
+// the referrer cut before its first "?". Raises as prepareSpoofTarget and buildRefererHeader do.
+struct SpoofRequest {
+    std::string target;
+    std::string header;
+};
+SpoofRequest spoofRequestFor(const std::string& target, const std::string& referrer);
+
 }  // namespace quillo

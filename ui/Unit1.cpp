@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "browse/helper_location.h"
-#include "browse/referer_header.h"
 #include "browse/spoof_target.h"
 #include "catalogue/list_error.h"
 #include "ui/AddMany.h"
@@ -127,10 +126,9 @@ void TForm1::FormClose(QObject*) { SaveSpoofs(); }
 // and its outcome comes back later through spoofOutcome (an error as the same message box).
 void TForm1::Button1Click(QObject*) {
     if (ComboBox1->currentIndex() < 0) return;
-    const std::string target = quillo::prepareSpoofTarget(catalogue_.selectedTarget());
-    const std::string referrer = catalogue_.selectedReferrer();
-    const std::string header = quillo::buildRefererHeader(StripQuery(referrer));
-    launcher_->open(target, header,
+    const quillo::SpoofRequest request =
+        quillo::spoofRequestFor(catalogue_.selectedTarget(), catalogue_.selectedReferrer());
+    launcher_->open(request.target, request.header,
                     [this](qint64 pid, const QString& error) { spoofOutcome(pid, error); });
 }
 

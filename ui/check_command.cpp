@@ -14,6 +14,7 @@
 #include "ui/check_options.h"
 #include "ui/check_progress.h"
 #include "ui/check_report.h"
+#include "ui/command_arguments.h"
 #include "ui/command_line.h"
 
 namespace quillo::ui {
@@ -21,13 +22,7 @@ namespace {
 
 constexpr int kAllPassed = 0;
 constexpr int kSomeFailed = 1;
-constexpr int kBadArguments = 2;
 constexpr auto kHelperStartWait = std::chrono::seconds(60);
-
-int refuse(const std::string& message) {
-    std::fprintf(stderr, "quillo check: %s\n", message.c_str());
-    return kBadArguments;
-}
 
 // Runs the checks on the event loop, at most `jobs` at a time, and quits the loop once every
 // entry has its result (or the helper could not be started).
@@ -119,13 +114,13 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     std::string error;
     const std::optional<CheckOptions> options =
         readCheckOptions(std::vector<std::string>(argv + 2, argv + argc), error);
-    if (!options) return refuse(error);
+    if (!options) return refuseCommand("check", error);
     if (options->help) {
         printUsage();
         return kAllPassed;
     }
     std::optional<std::vector<CheckedEntry>> checked = chosenEntries(*options, error);
-    if (!checked) return refuse(error);
+    if (!checked) return refuseCommand("check", error);
     if (!helperDisplay()) {
         std::fputs(
             "quillo check: there is no display to load the pages on (neither DISPLAY nor "
@@ -137,7 +132,7 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     const QString folder = QFile::decodeName(
         (options->reportFolder.empty() ? defaultReportFolder() : options->reportFolder).c_str());
     if (!QDir().mkpath(folder))
-        return refuse("cannot make the report folder " + folder.toStdString());
+        return refuseCommand("check", "cannot make the report folder " + folder.toStdString());
 
     QCoreApplication application(argc, argv);
     SpoofChecker checker(helperPath, kHelperStartWait);

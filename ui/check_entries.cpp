@@ -6,7 +6,6 @@
 #include "browse/spoof_target.h"
 #include "catalogue/list_error.h"
 #include "catalogue/spoof_file.h"
-#include "urltext/url_rules.h"
 
 namespace quillo::ui {
 
@@ -52,8 +51,9 @@ std::optional<std::vector<SpoofLine>> pickEntries(const std::vector<SpoofLine>& 
 CheckEntry prepareCheckEntry(const SpoofLine& line) {
     CheckEntry entry{line.description, line.target, {}, {}, {}};
     try {
-        entry.target = prepareSpoofTarget(line.target);
-        entry.header = buildRefererHeader(StripQuery(line.referrer));
+        const SpoofRequest request = spoofRequestFor(line.target, line.referrer);
+        entry.target = request.target;
+        entry.header = request.header;
         entry.referrer = refererHeaderValue(entry.header);
     } catch (const QuilloError& e) {
         entry.refusal = e.what();

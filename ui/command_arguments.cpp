@@ -1,5 +1,7 @@
 #include "ui/command_arguments.h"
 
+#include <cstdio>
+
 namespace quillo::ui {
 
 std::optional<CommandArguments> splitCommandArguments(const std::vector<std::string>& words,
@@ -41,6 +43,11 @@ std::optional<CommandArguments> splitCommandArguments(const std::vector<std::str
         }
     }
     return split;
+}
+
+int refuseCommand(const char* command, const std::string& message) {
+    std::fprintf(stderr, "quillo %s: %s\n", command, message.c_str());
+    return 2;
 }
 
 bool asksForHelp(const CommandArguments& arguments) {

@@ -24,6 +24,10 @@ std::optional<CommandArguments> splitCommandArguments(const std::vector<std::str
                                                       const std::set<std::string>& flags,
                                                       std::string& error);
 
+// Tells a subcommand's user what is wrong ("quillo <command>: <message>" on standard error) and
+// returns the exit status of bad arguments, 2.
+int refuseCommand(const char* command, const std::string& message);
+
 // Whether "--help" is among the options.
 bool asksForHelp(const CommandArguments& arguments);
 

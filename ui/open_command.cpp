@@ -6,36 +6,23 @@
 #include <optional>
 #include <vector>
 
-#include "browse/referer_header.h"
 #include "browse/spoof_launcher.h"
 #include "browse/spoof_target.h"
 #include "catalogue/list_error.h"
 #include "ui/command_arguments.h"
 #include "ui/command_line.h"
-#include "urltext/url_rules.h"
 
 namespace quillo::ui {
 namespace {
 
 constexpr int kOpened = 0;
 constexpr int kNotOpened = 1;
-constexpr int kBadArguments = 2;
 // As the Spoof button waits for a helper's start and for its answer.
 constexpr auto kHelperWait = std::chrono::seconds(20);
 
-struct OpenRequest {
-    std::string target;  // as the browser gets it
-    std::string header;  // the Referer line
-};
-
-int refuse(const std::string& message) {
-    std::fprintf(stderr, "quillo open: %s\n", message.c_str());
-    return kBadArguments;
-}
-
 // The target and header from the command's words, exactly as the Spoof button builds them
 // from an entry; `error` tells what is wrong otherwise.
-std::optional<OpenRequest> readRequest(const CommandArguments& arguments, std::string& error) {
+std::optional<SpoofRequest> readRequest(const CommandArguments& arguments, std::string& error) {
     std::optional<std::string> referrer;
     for (const auto& [name, value] : arguments.options) {
         if (name != "--referer") continue;
@@ -52,8 +39,7 @@ std::optional<OpenRequest> readRequest(const CommandArguments& arguments, std::s
     }
     try {
         // No --referer is an entry with an empty referrer field.
-        return OpenRequest{prepareSpoofTarget(arguments.operands.front()),
-                           buildRefererHeader(StripQuery(referrer.value_or("")))};
+        return spoofRequestFor(arguments.operands.front(), referrer.value_or(""));
     } catch (const QuilloError& e) {
         error = e.what();
         return std::nullopt;
@@ -67,13 +53,13 @@ int runOpenCommand(int& argc, char** argv, const std::string& helperPath) {
     std::string error;
     const std::optional<CommandArguments> arguments =
         splitCommandArguments(words, {"--referer"}, {"--help"}, error);
-    if (!arguments) return refuse(error);
+    if (!arguments) return refuseCommand("open", error);
     if (asksForHelp(*arguments)) {
         printUsage();
         return kOpened;
     }
-    const std::optional<OpenRequest> request = readRequest(*arguments, error);
-    if (!request) return refuse(error);
+    const std::optional<SpoofRequest> request = readRequest(*arguments, error);
+    if (!request) return refuseCommand("open", error);
 
     QCoreApplication application(argc, argv);
     SpoofLauncher launcher(helperPath, kHelperWait);
