@@ -7,7 +7,7 @@ namespace {
 
 constexpr char kNoSpoof[] = "No spoof was loaded in this window.";
 constexpr char kNothingYet[] = "The spoof's first request has not been sent yet.";
-constexpr char kRedirected[] = "a redirect (WebKit does not tell its code)";
+constexpr char kRedirected[] = "a redirect (its code is not known)";
 constexpr char kNoAnswer[] = "no answer yet";
 constexpr char kNoReferer[] = "(none sent)";
 constexpr char kDiffers[] =

@@ -93,8 +93,14 @@ void logHop(SpoofLog& log, WebKitURIRequest* request) {
     tell(log);
 }
 
-void logRedirect(SpoofLog& log) {
-    if (!log.hops.empty()) log.hops.back().redirected = true;
+void logRedirect(SpoofLog& log, std::optional<unsigned> status,
+                 std::optional<std::string> referrerPolicy) {
+    if (log.hops.empty()) return;
+    SpoofHop& hop = log.hops.back();
+    hop.redirected = true;
+    hop.status = status;
+    hop.referrerPolicy = std::move(referrerPolicy);
+    tell(log);
 }
 
 void logFailure(SpoofLog& log, const std::string& why) {

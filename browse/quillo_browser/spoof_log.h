@@ -17,8 +17,8 @@ struct SpoofHop {
     std::string address;
     // The Referer value set on the request, byte for byte; none when it carried no Referer.
     std::optional<std::string> referer;
-    // The answer's status and Referrer-Policy. WebKit tells neither for a redirect the helper
-    // takes over (it hands over only the destination), so a redirected hop has none.
+    // The answer's status and Referrer-Policy. A redirect's are known only from the helper's
+    // module in the web process (see redirect_messages.h); without it, a redirected hop has none.
     std::optional<unsigned> status;
     std::optional<std::string> referrerPolicy;
     bool redirected = false;
@@ -50,7 +50,8 @@ struct SpoofLog {
 // Steps of the log, called by the navigation, the error pages and the view's load handler.
 void logSpoofStart(SpoofLog& log);
 void logHop(SpoofLog& log, WebKitURIRequest* request);
-void logRedirect(SpoofLog& log);
+void logRedirect(SpoofLog& log, std::optional<unsigned> status,
+                 std::optional<std::string> referrerPolicy);
 void logFailure(SpoofLog& log, const std::string& why);
 void logLoadChanged(WebKitWebView* view, ViewState& state, WebKitLoadEvent event);
 

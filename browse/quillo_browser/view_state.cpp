@@ -14,7 +14,8 @@ void webViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, ViewState* s
             if (!state->inChain) state->redirects = 0;
             break;
         case WEBKIT_LOAD_REDIRECTED:
-            ++state->redirects;
+            // The chain's redirects are counted as the helper takes them (spoof_navigation.h).
+            if (!state->inChain) ++state->redirects;
             break;
         case WEBKIT_LOAD_COMMITTED:
             // A page has come: the chain is over, and a later cancelled load is another one.

@@ -22,6 +22,9 @@ struct ViewState {
     bool inChain = false;
     // The helper has just started a load of its own, which does not end the chain.
     bool ownLoadStarting = false;
+    // The destination of the chain's redirect the helper has asked the page's module to stop
+    // (see redirect_messages.h), until it follows it; empty: none.
+    std::string announcedRedirect;
     // Redirects followed in the current navigation: the spoof's chain, whose redirects the
     // helper follows itself over several loads, or else one load of the engine's.
     int redirects = 0;

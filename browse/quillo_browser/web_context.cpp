@@ -1,6 +1,9 @@
 #include "browse/quillo_browser/web_context.h"
 
 #include <cstdlib>
+#include <string>
+
+#include "browse/quillo_browser/redirect_messages.h"
 
 namespace quillo {
 namespace {
@@ -65,6 +68,24 @@ bool hasGpuRenderNode() {
     return found;
 }
 
+// The folder of the helper's web-process module: in the running program's own folder, never
+// one that the environment or the working directory names.
+const std::string& webProcessModuleFolder() {
+    static const std::string folder = [] {
+        char* program = g_file_read_link("/proc/self/exe", nullptr);
+        char* programFolder = program ? g_path_get_dirname(program) : nullptr;
+        char* modules = programFolder
+                            ? g_build_filename(programFolder, kWebProcessModuleFolder, nullptr)
+                            : nullptr;
+        const std::string found = modules ? modules : "";
+        g_free(modules);
+        g_free(programFolder);
+        g_free(program);
+        return found;
+    }();
+    return folder;
+}
+
 }  // namespace
 
 WebKitSettings* newSpoofSettings() {
@@ -84,6 +105,9 @@ WebKitWebContext* newSpoofContext() {
     // never carry the referrer there), and nothing of the visit is kept afterwards.
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_sandbox_enabled(context, kSandboxed);
+    // Before its web process starts. The sandbox lets the web process read that folder.
+    if (!webProcessModuleFolder().empty())
+        webkit_web_context_set_web_extensions_directory(context, webProcessModuleFolder().c_str());
     // An untrusted certificate fails the load (see error_page.h); said here, not left to the
     // default.
     webkit_website_data_manager_set_tls_errors_policy(

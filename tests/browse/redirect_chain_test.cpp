@@ -43,21 +43,30 @@ std::vector<std::string> referersOf(const std::vector<std::string>& heads,
 
 class RedirectChain : public HelperTest, public ::testing::WithParamInterface<ReferrerKind> {};
 
-// Each redirect status, to the same origin and to another one (another port), in spoofs taken
-// by the same helper.
+// Each redirect status, to the same origin, to another origin of the same site (another port)
+// and to another site (the other port by the name localhost), in spoofs taken by the same
+// helper.
 TEST_P(RedirectChain, EveryRequestOfTheChainCarriesTheSpoofedReferer) {
     LoopbackHttpServer server, other;
     struct Hop {
         std::string start, landing;
         const LoopbackHttpServer* lands;
     };
+    const struct {
+        const char* name;
+        const LoopbackHttpServer* lands;
+        std::string origin;
+    } destinations[] = {
+        {"same", &server, server.url("")},
+        {"cross", &other, other.url("")},
+        {"site", &other, "http://localhost:" + std::to_string(other.port())},
+    };
     std::vector<Hop> hops;
     for (int status : kRedirectStatuses) {
-        for (const LoopbackHttpServer* lands : {&server, &other}) {
-            const std::string name =
-                "/" + std::to_string(status) + (lands == &server ? "-same" : "-cross");
-            hops.push_back({name + "/start", name + "/landing?kept=1", lands});
-            server.addRedirect(name + "/start", status, lands->url(hops.back().landing));
+        for (const auto& destination : destinations) {
+            const std::string name = "/" + std::to_string(status) + "-" + destination.name;
+            hops.push_back({name + "/start", name + "/landing?kept=1", destination.lands});
+            server.addRedirect(name + "/start", status, destination.origin + hops.back().landing);
         }
     }
     for (const Hop& hop : hops) spoof(server.url(hop.start), spoofHeader(GetParam().referrer));

@@ -60,18 +60,34 @@ std::string onlyReferer(const LoopbackHttpServer& server, const std::string& tar
     return values.size() == 1 ? values.front() : "<" + std::to_string(heads.size()) + " requests>";
 }
 
+enum class PageModule { Loaded, None };
+
+// A spoof window on a spoof's own context, whose web process loads the helper's module (from
+// beside this test's program, as from beside the helper), or on WebKit's default context, whose
+// web process loads none.
 class SpoofWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         display_.exportToEnvironment();
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    }
+    void TearDown() override {
+        if (window_) gtk_widget_destroy(window_->window);
+    }
+
+    void open(PageModule module = PageModule::Loaded) {
         WebKitSettings* settings = newSpoofSettings();
-        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr));
+        WebKitWebContext* context =
+            module == PageModule::Loaded
+                ? newSpoofContext()
+                : WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_context_get_default()));
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings,
+                                             "web-context", context, nullptr));
+        g_object_unref(context);
         g_object_unref(settings);
         window_ = newBrowserWindow(view_);
         showBrowserWindow(window_);
     }
-    void TearDown() override { gtk_widget_destroy(window_->window); }
 
     void spoof(const std::string& target, const std::string& referer) {
         startSpoofNavigation(view_, target, {{"Referer", referer}});
@@ -84,8 +100,9 @@ protected:
 };
 
 TEST_F(SpoofWindow, WhatWasSentIsWhatTheServersReceived) {
+    open();
     LoopbackHttpServer server, other;
-    server.addRedirect("/start", 302, other.url("/guarded"));
+    server.addRedirect("/start", 302, other.url("/guarded"), "Referrer-Policy: origin\r\n");
     other.addPage("/guarded", "<!DOCTYPE html><title>Guarded</title>", "200 OK",
                   "Referrer-Policy: no-referrer\r\n");
     spoof(server.url("/start"), kChosen);
@@ -96,13 +113,12 @@ TEST_F(SpoofWindow, WhatWasSentIsWhatTheServersReceived) {
     const std::string sentFirst = onlyReferer(server, "/start");
     const std::string sentLanded = onlyReferer(other, "/guarded");
     EXPECT_EQ(sentLanded, kChosen);
-    EXPECT_EQ(
-        sentShown(window_),
-        "1. GET " + server.url("/start") +
-            "\n   Status: a redirect (WebKit does not tell its code)\n   Referer: " + sentFirst +
-            "\n2. GET " + other.url("/guarded") + "\n   Status: 200\n   Referer: " + sentLanded +
-            "\n   Referrer-Policy: no-referrer\n\nLanded on: " + other.url("/guarded") +
-            "\ndocument.referrer: " + kChosen + "\ndocument.referrer is the Referer sent.\n");
+    EXPECT_EQ(sentShown(window_),
+              "1. GET " + server.url("/start") + "\n   Status: 302\n   Referer: " + sentFirst +
+                  "\n   Referrer-Policy: origin\n2. GET " + other.url("/guarded") +
+                  "\n   Status: 200\n   Referer: " + sentLanded +
+                  "\n   Referrer-Policy: no-referrer\n\nLanded on: " + other.url("/guarded") +
+                  "\ndocument.referrer: " + kChosen + "\ndocument.referrer is the Referer sent.\n");
 
     // A page the user goes on to is not the spoof's.
     webkit_web_view_load_uri(view_, server.url("/later").c_str());
@@ -112,8 +128,29 @@ TEST_F(SpoofWindow, WhatWasSentIsWhatTheServersReceived) {
     })) << sentShown(window_);
 }
 
+// A page whose web process has no module of the helper's cannot tell the redirect's status, but
+// the helper still follows it with the spoof's Referer.
+TEST_F(SpoofWindow, WithoutTheModuleARedirectIsStillSpoofedThoughItsStatusIsUnknown) {
+    open(PageModule::None);
+    LoopbackHttpServer server, other;
+    server.addRedirect("/start", 307, other.url("/landing"));
+    spoof(server.url("/start"), kChosen);
+
+    EXPECT_EQ(onlyReferer(server, "/start"), kChosen);
+    EXPECT_EQ(onlyReferer(other, "/landing"), kChosen);
+    const std::vector<SpoofHop>& hops = viewStateOf(view_).log.hops;
+    ASSERT_EQ(hops.size(), 2u);
+    EXPECT_TRUE(hops[0].redirected);
+    EXPECT_EQ(hops[0].status, std::nullopt);
+    EXPECT_EQ(hops[1].status, 200u);
+    EXPECT_NE(sentShown(window_).find("Status: a redirect (its code is not known)"),
+              std::string::npos)
+        << sentShown(window_);
+}
+
 // F12 and Ctrl+Shift+I open WebKit's inspector for the page, in a window of its own.
 TEST_F(SpoofWindow, TheInspectorOpensFromTheKeyboard) {
+    open();
     LoopbackHttpServer server;
     spoof(server.url("/page"), kChosen);
     const struct {

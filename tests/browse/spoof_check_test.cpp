@@ -33,11 +33,14 @@ const char kChosenCut[] = "http://chosen.example/from.html";
 constexpr unsigned kCheckTimeoutMs = 60000;
 constexpr unsigned kShortTimeoutMs = 2000;
 
-// Where a request of a chain should arrive, and what that server received there.
+// Where a request of a chain should arrive, what that server received there, and what it
+// answered.
 struct Arrival {
     std::string address;
     std::string target;  // path and query, as the server records it
     std::function<std::vector<std::string>()> heads;
+    unsigned status;
+    std::optional<std::string> policy;  // its Referrer-Policy
 };
 
 void expectSnapshotOfTheView(const QByteArray& png) {
@@ -65,7 +68,7 @@ protected:
 TEST_F(SpoofCheck, EachHopIsTheRequestTheServerReceived) {
     LoopbackHttpServer server, other;
     LoopbackTlsServer tls(identity_);
-    server.addRedirect("/start", 302, other.url("/middle"));
+    server.addRedirect("/start", 302, other.url("/middle"), "Referrer-Policy: no-referrer\r\n");
     other.addRedirect("/middle", 307, server.url("/landing?x=1"));
     server.addPage("/landing", "<!DOCTYPE html><title>Landed</title>");
     server.addRedirect("/to-https", 301, tls.url("/secure"));
@@ -85,27 +88,23 @@ TEST_F(SpoofCheck, EachHopIsTheRequestTheServerReceived) {
         const char* name;
         std::vector<Arrival> chain;
         std::string title;
-        std::optional<std::string> policy;  // of the landed page's answer
     };
     const Case cases[] = {
-        {"302 then 307 across origins",
-         {{server.url("/start"), "/start", plain},
-          {other.url("/middle"), "/middle", otherHeads},
-          {server.url("/landing?x=1"), "/landing?x=1", plain}},
-         "Landed",
-         std::nullopt},
+        {"302 (asking for no referrer) then 307 across origins",
+         {{server.url("/start"), "/start", plain, 302, "no-referrer"},
+          {other.url("/middle"), "/middle", otherHeads, 307, std::nullopt},
+          {server.url("/landing?x=1"), "/landing?x=1", plain, 200, std::nullopt}},
+         "Landed"},
         {"301 from http to https",
-         {{server.url("/to-https"), "/to-https", plain}, {tls.url("/secure"), "/secure", secure}},
-         "Secure",
-         std::nullopt},
+         {{server.url("/to-https"), "/to-https", plain, 301, std::nullopt},
+          {tls.url("/secure"), "/secure", secure, 200, std::nullopt}},
+         "Secure"},
         {"a page that asks for no referrer",
-         {{server.url("/guarded"), "/guarded", plain}},
-         "Guarded",
-         "no-referrer"},
+         {{server.url("/guarded"), "/guarded", plain, 200, "no-referrer"}},
+         "Guarded"},
         {"a page whose script redefines document.referrer",
-         {{server.url("/disguised"), "/disguised", plain}},
-         "Disguised",
-         std::nullopt},
+         {{server.url("/disguised"), "/disguised", plain, 200, std::nullopt}},
+         "Disguised"},
     };
     ASSERT_GT(prestart(), 0);
     for (const Case& c : cases) {
@@ -123,9 +122,9 @@ TEST_F(SpoofCheck, EachHopIsTheRequestTheServerReceived) {
             ASSERT_EQ(received.size(), 1u) << heads.front();
             EXPECT_EQ(hop.referer, received.front());
             EXPECT_EQ(hop.referer, kChosenCut);
+            EXPECT_EQ(hop.status, c.chain[i].status);
+            EXPECT_EQ(hop.referrerPolicy, c.chain[i].policy);
         }
-        EXPECT_EQ(report.hops.back().status, 200u);
-        EXPECT_EQ(report.hops.back().referrerPolicy, c.policy);
         EXPECT_EQ(report.finalAddress, c.chain.back().address);
         EXPECT_EQ(report.status, 200u);
         EXPECT_EQ(report.documentReferrer, kChosenCut);

@@ -108,14 +108,13 @@ TEST_F(CheckCommand, TheReportMatchesWhatTheServersSaw) {
     EXPECT_TRUE(ok["passed"].toBool());
 
     const QJsonObject chain = entries["chain"];
-    // The helper takes the redirects over, so only the landed hop has a status.
     const std::vector<std::pair<std::string, int>> hops = {
-        {site.url("/r1"), 0}, {other.url("/r2"), 0}, {site.url("/landed"), 200}};
+        {site.url("/r1"), 302}, {other.url("/r2"), 307}, {site.url("/landed"), 200}};
     ASSERT_EQ(chain["hops"].toArray().size(), static_cast<int>(hops.size()));
     for (size_t i = 0; i < hops.size(); ++i) {
         const QJsonObject hop = chain["hops"].toArray()[static_cast<int>(i)].toObject();
         EXPECT_EQ(json(hop["address"]), hops[i].first);
-        EXPECT_EQ(hop["status"].toInt(), hops[i].second) << hops[i].first;  // null reads as 0
+        EXPECT_EQ(hop["status"].toInt(), hops[i].second) << hops[i].first;
         EXPECT_EQ(json(hop["referer"]), "https://ref.example/chain") << hops[i].first;
     }
     for (const auto& [server, target] : std::vector<std::pair<LoopbackHttpServer*, std::string>>{
