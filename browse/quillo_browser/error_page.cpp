@@ -28,6 +28,10 @@ ProblemText textOf(LoadProblem problem) {
             return {"Too many redirects",
                     "The server %s sent the browser on from address to address too many times. It "
                     "may be redirecting in a loop."};
+        case LoadProblem::PortNotAllowed:
+            return {"Port not allowed",
+                    "The browser does not load pages from %s on this port: other protocols use "
+                    "it, and web pages are kept off it."};
         case LoadProblem::WebProcessEnded:
             return {"Page stopped", "The process that showed the page of %s has ended."};
         case LoadProblem::Other:
@@ -77,6 +81,10 @@ LoadProblem problemOf(WebKitWebView* view, const GError* error) {
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
         return LoadProblem::ConnectionRefused;
     if (error->domain == G_TLS_ERROR) return LoadProblem::Certificate;
+    // A redirect to such a port fails; the address itself commits an empty page (see
+    // showPageForBlockedPort).
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT))
+        return LoadProblem::PortNotAllowed;
     // WebKit's own "too many redirects" error has no domain or code to tell it by: the count of
     // redirects does.
     if (viewStateOf(view).redirects >= kEngineRedirectLimit) return LoadProblem::TooManyRedirects;
@@ -113,6 +121,23 @@ gboolean webViewLoadFailedWithTlsErrors(WebKitWebView* view, gchar* uri, GTlsCer
 }
 
 }  // namespace
+
+bool showPageForBlockedPort(WebKitWebView* view) {
+    const ViewState& state = viewStateOf(view);
+    if (!state.inChain || state.keptUri.empty() ||
+        g_strcmp0(webkit_web_view_get_uri(view), "about:blank") != 0)
+        return false;
+    // Only an address that names its port can name a blocked one.
+    GUri* wanted = g_uri_parse(state.keptUri.c_str(), G_URI_FLAGS_NONE, nullptr);
+    const bool blockable = wanted && g_uri_get_port(wanted) != -1 &&
+                           (g_str_equal(g_uri_get_scheme(wanted), "http") ||
+                            g_str_equal(g_uri_get_scheme(wanted), "https"));
+    if (wanted) g_uri_unref(wanted);
+    if (!blockable) return false;
+    const std::string uri = state.keptUri;
+    showErrorPage(view, uri.c_str(), LoadProblem::PortNotAllowed);
+    return true;
+}
 
 void showErrorPage(WebKitWebView* view, const char* uri, LoadProblem problem,
                    const std::string& detail) {

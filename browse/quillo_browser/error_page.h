@@ -15,6 +15,7 @@ enum class LoadProblem {
     ConnectionRefused,
     Certificate,
     TooManyRedirects,
+    PortNotAllowed,
     WebProcessEnded,
     Other
 };
@@ -24,6 +25,11 @@ enum class LoadProblem {
 // there is one (the certificate's faults, the engine's words for another failure).
 void showErrorPage(WebKitWebView* view, const char* uri, LoadProblem problem,
                    const std::string& detail = {});
+
+// WebKit refuses to load an http(s) address on some ports that other protocols use (25 for mail,
+// say) without a failure: the view commits an empty page instead. For a load of the spoof's
+// chain that did so, shows the page for it and is true; call it when a load commits.
+bool showPageForBlockedPort(WebKitWebView* view);
 
 // Replaces WebKit's one-line error text with the pages above, for every failed load of the
 // view's main frame. A certificate the system does not trust gives its page, and the page is

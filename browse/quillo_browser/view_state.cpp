@@ -1,11 +1,14 @@
 #include "browse/quillo_browser/view_state.h"
 
+#include "browse/quillo_browser/error_page.h"
+
 namespace quillo {
 namespace {
 
 constexpr char kDataKey[] = "quillo-view-state";
 
 void webViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, ViewState* state) {
+    if (event == WEBKIT_LOAD_COMMITTED && showPageForBlockedPort(view)) return;
     // Before the chain's end below: the log tells the landing by the chain still running.
     logLoadChanged(view, *state, event);
     switch (event) {

@@ -52,6 +52,9 @@ TEST_F(ErrorPage, NamesWhatHappenedAndTheHost) {
     // Past the spoof's chain: the page moves on by script into a loop the engine follows.
     server.addPage("/jump", "<script>location.href = '/engine-loop'</script>");
     server.addRedirect("/engine-loop", 302, server.url("/engine-loop"));
+    // Port 9 (discard) is one WebKit keeps web pages off, directly or through a redirect.
+    const std::string blockedPort = "http://127.0.0.1:9/page";
+    server.addRedirect("/to-blocked-port", 302, blockedPort);
     LoopbackTlsServer untrusted(makeLoopbackIdentity());
     struct Case {
         std::string target;
@@ -60,6 +63,8 @@ TEST_F(ErrorPage, NamesWhatHappenedAndTheHost) {
     };
     std::vector<Case> cases = {
         {refusingUrl(), "Connection refused: 127.0.0.1", [] {}},
+        {blockedPort, "Port not allowed: 127.0.0.1", [] {}},
+        {server.url("/to-blocked-port"), "Port not allowed: 127.0.0.1", [] {}},
         {server.url("/loop"), "Too many redirects: 127.0.0.1",
          [&] {
              // The first request and the redirects followed, each with the spoofed value.
