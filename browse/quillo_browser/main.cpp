@@ -31,6 +31,7 @@
 #include "browse/helper_bus.h"
 #include "browse/quillo_browser/spare_views.h"
 #include "browse/quillo_browser/spoof_service.h"
+#include "browse/quillo_browser/web_context.h"
 
 namespace {
 
@@ -70,6 +71,20 @@ std::optional<Options> parseOptions(int argc, char* argv[]) {
     return options;
 }
 
+// GTK sets up GLX when it opens an X display, to pick its visuals: without a GPU that loads
+// Mesa's GLX driver for software GL, and took about 0.15 s of each helper start (a cold spoof
+// to its request: 461 against 582 ms). Nothing of the helper's draws with GTK's GL there (its
+// pages draw without GL, see web_context.h), so it is turned off on such a machine, unless the
+// user set GDK_GL. Only GTK reads it, at its start: nothing the helper starts inherits it.
+constexpr char kGdkGlVariable[] = "GDK_GL";
+bool initGtk() {
+    const bool setHere = !std::getenv(kGdkGlVariable) && !quillo::hasGpuRenderNode();
+    if (setHere) g_setenv(kGdkGlVariable, "disable", TRUE);
+    const bool opened = gtk_init_check(nullptr, nullptr);
+    if (setHere) g_unsetenv(kGdkGlVariable);
+    return opened;
+}
+
 guint idleSeconds() {
     const char* setting = std::getenv(kIdleSetting);
     char* end = nullptr;
@@ -103,11 +118,10 @@ struct HelperAppClass {
 };
 G_DEFINE_TYPE(HelperApp, helper_app, GTK_TYPE_APPLICATION)
 
-gboolean helperAppDbusRegister(GApplication* app, GDBusConnection* connection,
-                               const gchar* path, GError** error) {
+gboolean helperAppDbusRegister(GApplication* app, GDBusConnection* connection, const gchar* path,
+                               GError** error) {
     auto* self = reinterpret_cast<HelperApp*>(app);
-    if (!G_APPLICATION_CLASS(helper_app_parent_class)
-             ->dbus_register(app, connection, path, error))
+    if (!G_APPLICATION_CLASS(helper_app_parent_class)->dbus_register(app, connection, path, error))
         return FALSE;
     if (!self->exportOnBus) return TRUE;
     self->service = quillo::exportSpoofService(connection, {}, error);
@@ -239,7 +253,7 @@ int main(int argc, char* argv[]) {
     // sandbox and the shared network process then fall back as without one.
     if (!quillo::usableRuntimeFolder()) g_unsetenv("XDG_RUNTIME_DIR");
     const std::optional<quillo::HelperDisplay> display = quillo::helperDisplay();
-    if (!display || !gtk_init_check(nullptr, nullptr)) {
+    if (!display || !initGtk()) {
         reportStatus("ERROR Cannot open the display");
         return kExitCannotServe;
     }

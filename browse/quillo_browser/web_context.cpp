@@ -58,16 +58,6 @@ void keepSharedNetworkProcess() {
     (void)holder;
 }
 
-bool hasGpuRenderNode() {
-    GDir* devices = g_dir_open(kRenderNodeFolder, 0, nullptr);
-    if (!devices) return false;
-    bool found = false;
-    while (const char* name = g_dir_read_name(devices))
-        found = found || g_str_has_prefix(name, kRenderNodePrefix);
-    g_dir_close(devices);
-    return found;
-}
-
 // The folder of the helper's web-process module: in the running program's own folder, never
 // one that the environment or the working directory names.
 const std::string& webProcessModuleFolder() {
@@ -87,6 +77,16 @@ const std::string& webProcessModuleFolder() {
 }
 
 }  // namespace
+
+bool hasGpuRenderNode() {
+    GDir* devices = g_dir_open(kRenderNodeFolder, 0, nullptr);
+    if (!devices) return false;
+    bool found = false;
+    while (const char* name = g_dir_read_name(devices))
+        found = found || g_str_has_prefix(name, kRenderNodePrefix);
+    g_dir_close(devices);
+    return found;
+}
 
 WebKitSettings* newSpoofSettings() {
     WebKitSettings* settings = webkit_settings_new();

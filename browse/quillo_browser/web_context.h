@@ -18,4 +18,7 @@ WebKitWebContext* newSpoofContext();
 // that emulation and starts a web process sooner. The caller owns the returned reference.
 WebKitSettings* newSpoofSettings();
 
+// Whether the machine has a GPU render node (/dev/dri/renderD*).
+bool hasGpuRenderNode();
+
 }  // namespace quillo
