@@ -10,6 +10,8 @@ namespace {
 
 constexpr char kHelperName[] = "quillo-browser";
 
+}  // namespace
+
 std::string executableFolder() {
     std::string self(PATH_MAX, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
@@ -17,8 +19,6 @@ std::string executableFolder() {
     self.resize(static_cast<size_t>(n));
     return self.substr(0, self.rfind('/'));
 }
-
-}  // namespace
 
 std::string installedHelperPath(const std::string& executableFolder) {
     const std::filesystem::path path =

@@ -16,7 +16,10 @@ std::string helperBesideExecutablePath(const std::string& executableFolder);
 // names where the helper belongs.
 std::string helperPathFor(const std::string& executableFolder);
 
-// helperPathFor the folder of the running executable (/proc/self/exe).
+// The folder of the running executable (/proc/self/exe); empty when it cannot be read.
+std::string executableFolder();
+
+// helperPathFor the folder of the running executable.
 std::string browserHelperPath();
 
 }  // namespace quillo

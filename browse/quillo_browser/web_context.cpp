@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "browse/helper_location.h"
 #include "browse/quillo_browser/redirect_messages.h"
 
 namespace quillo {
@@ -62,16 +63,8 @@ void keepSharedNetworkProcess() {
 // one that the environment or the working directory names.
 const std::string& webProcessModuleFolder() {
     static const std::string folder = [] {
-        char* program = g_file_read_link("/proc/self/exe", nullptr);
-        char* programFolder = program ? g_path_get_dirname(program) : nullptr;
-        char* modules = programFolder
-                            ? g_build_filename(programFolder, kWebProcessModuleFolder, nullptr)
-                            : nullptr;
-        const std::string found = modules ? modules : "";
-        g_free(modules);
-        g_free(programFolder);
-        g_free(program);
-        return found;
+        const std::string program = executableFolder();
+        return program.empty() ? program : program + "/" + kWebProcessModuleFolder;
     }();
     return folder;
 }
