@@ -1,58 +1,68 @@
 #include "browse/helper_ready.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <cerrno>
 
-#include "browse/child_reaper.h"
+#ifndef P_PIDFD
+#define P_PIDFD 3
+#endif
 
 namespace quillo {
+namespace {
+
+// Collects `child` from the event loop once it ends, so that it never stays a zombie, and tells
+// `ended` its exit code (-1 when a signal ended it). A pidfd names that process and no other,
+// even once its number is reused. Without one the child is collected by whoever inherits it
+// when Quillo ends.
+void whenEnded(pid_t child, std::function<void(int exitCode)> ended) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    if (pidfd < 0) return;
+    auto* notifier =
+        new QSocketNotifier(pidfd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pidfd, ended] {
+        siginfo_t info{};
+        ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info,
+                 WEXITED | WNOHANG);
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        ::close(pidfd);
+        ended(info.si_code == CLD_EXITED ? info.si_status : -1);
+    });
+}
+
+}  // namespace
 
 HelperStart::HelperStart(const std::string& path, const std::vector<std::string>& arguments,
                          HelperStreams streams, std::chrono::milliseconds wait, QObject* parent)
-    : QObject(parent), helper_(startHelper(path, arguments, streams)), wait_(wait) {
-    reapWhenEnded(helper_.pid);
-    notifier_ = new QSocketNotifier(helper_.statusFd, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { readStatus(); });
-    QTimer::singleShot(wait, this, [this] { timedOut(); });
-}
-
-HelperStart::~HelperStart() { ::close(helper_.statusFd); }
-
-void HelperStart::readStatus() {
-    char buffer[512];
-    const ssize_t n = ::read(helper_.statusFd, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n > 0) received_.append(buffer, static_cast<int>(n));
-    const int end = received_.indexOf('\n');
-    if (end >= 0) {
-        const QByteArray line = received_.left(end);
-        if (line == "READY") return finish({});
-        return finish(QString::fromStdString(helperErrorText(
-            line.startsWith("ERROR ") ? line.mid(6).toStdString() : line.toStdString())));
-    }
-    if (n <= 0)
-        finish(QString::fromStdString(
-            helperErrorText("the browser helper stopped before opening its window")));
-}
-
-void HelperStart::timedOut() {
-    if (!notifier_->isEnabled()) return;  // told already, and going
-    // A helper that did not answer in time is not left running.
-    ::kill(helper_.pid, SIGKILL);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait_).count();
-    finish(QString::fromStdString(helperErrorText("the browser helper did not answer within " +
-                                                  std::to_string(seconds) + " seconds")));
+    : QObject(parent), pid_(startHelper(path, arguments, streams)) {
+    whenEnded(pid_, [self = QPointer<HelperStart>(this)](int exitCode) {
+        if (self)
+            self->finish(exitCode == 0
+                             ? QString()
+                             : QString::fromStdString(helperErrorText(helperEndText(exitCode))));
+    });
+    QTimer::singleShot(wait, this, [this, wait] {
+        if (done_) return;
+        ::kill(pid_, SIGKILL);  // not left running once given up
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+        finish(QString::fromStdString(helperErrorText("the browser helper did not answer within " +
+                                                      std::to_string(seconds) + " seconds")));
+    });
 }
 
 void HelperStart::finish(const QString& error) {
-    notifier_->setEnabled(false);
+    if (done_) return;
+    done_ = true;
+    deleteLater();
     std::vector<Then> waiting;
     waiting.swap(waiting_);
-    deleteLater();
     for (Then& then : waiting) then(error);
 }
 

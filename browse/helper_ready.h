@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -10,13 +9,13 @@
 
 #include "browse/helper_start.h"
 
-class QSocketNotifier;
-
 namespace quillo {
 
-// A helper being started: its status line is read from the event loop, and whoever waits on
-// it is told once, when the line, the helper's end or the deadline comes. It goes by itself
-// once it has told them.
+// A helper being started, and those who wait for it. They are told once: when its owner calls
+// ready() (the helper's name appeared on the bus, or the helper connected), when the helper ends
+// first (with the message that says why, or an empty one when it ended at once because another
+// helper serves), or when `wait` runs out (the helper is killed then). The object goes once it
+// has told them; the helper is collected whenever it ends.
 class HelperStart final : public QObject {
 public:
     using Then = std::function<void(const QString& error)>;
@@ -24,19 +23,15 @@ public:
     // Raises QuilloError as startHelper does.
     HelperStart(const std::string& path, const std::vector<std::string>& arguments,
                 HelperStreams streams, std::chrono::milliseconds wait, QObject* parent);
-    ~HelperStart() override;
 
-    void whenReady(Then then) { waiting_.push_back(std::move(then)); }
+    void whenDone(Then then) { waiting_.push_back(std::move(then)); }
+    void ready() { finish({}); }
 
 private:
-    void readStatus();
-    void timedOut();
     void finish(const QString& error);
 
-    StartedHelper helper_;
-    std::chrono::milliseconds wait_;
-    QSocketNotifier* notifier_;
-    QByteArray received_;
+    pid_t pid_;
+    bool done_ = false;
     std::vector<Then> waiting_;
 };
 

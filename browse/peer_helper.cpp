@@ -2,7 +2,6 @@
 
 #include <QDBusServer>
 #include <QDir>
-#include <QTemporaryDir>
 #include <exception>
 #include <optional>
 
@@ -11,47 +10,40 @@
 
 namespace quillo {
 
-PeerHelper::PeerHelper(std::string helperPath, HelperStreams streams,
-                       std::chrono::milliseconds wait, QObject* parent)
-    : QObject(parent), helperPath_(std::move(helperPath)), streams_(streams), wait_(wait) {}
-
 PeerHelper::~PeerHelper() {
     if (!connectionName_.isEmpty()) QDBusConnection::disconnectFromPeer(connectionName_);
-    delete server_;
 }
 
-void PeerHelper::start(Connected connected, Failed failed) {
+void PeerHelper::start(Then then) {
+    const QDBusConnection none(QString{});
     const std::optional<std::string> runtime = usableRuntimeFolder();
-    folder_ = std::make_unique<QTemporaryDir>(
-        (runtime ? QString::fromStdString(*runtime) : QDir::tempPath()) + "/quillo-XXXXXX");
-    if (folder_->isValid()) server_ = new QDBusServer("unix:dir=" + folder_->path());
-    if (!server_ || !server_->isConnected())
-        return tell([failed] {
-            failed(QString::fromStdString(
-                helperErrorText("no private connection to the browser helper")));
-        });
-    connect(server_, &QDBusServer::newConnection, this,
-            [this, connected](const QDBusConnection& connection) {
-                if (told_) return;  // the one connection is the helper's
-                connectionName_ = connection.name();
-                tell([connected, connection] { connected(connection); });
-            });
+    folder_ = QTemporaryDir((runtime ? QString::fromStdString(*runtime) : QDir::tempPath()) +
+                            "/quillo-XXXXXX");
+    auto* server =
+        folder_.isValid() ? new QDBusServer("unix:dir=" + folder_.path(), this) : nullptr;
+    if (!server || !server->isConnected())
+        return then(none, QString::fromStdString(
+                              helperErrorText("no private connection to the browser helper")));
+    HelperStart* start = nullptr;
     try {
-        auto* start = new HelperStart(helperPath_, {"--peer=" + server_->address().toStdString()},
-                                      streams_, wait_, server_);
-        start->whenReady([this, failed](const QString& error) {
-            if (!error.isEmpty()) tell([failed, error] { failed(error); });
-        });
+        start = new HelperStart(helperPath_, {"--peer=" + server->address().toStdString()},
+                                streams_, wait_, server);
     } catch (const std::exception& e) {
-        const QString error = QString::fromStdString(e.what());
-        tell([failed, error] { failed(error); });
+        return then(none, QString::fromStdString(e.what()));
     }
-}
-
-void PeerHelper::tell(const std::function<void()>& outcome) {
-    if (told_) return;
-    told_ = true;
-    outcome();
+    // The first connection is the helper's; none after it is taken.
+    connect(server, &QDBusServer::newConnection, start, [this, start](const QDBusConnection& made) {
+        if (!connectionName_.isEmpty()) return;
+        connectionName_ = made.name();
+        start->ready();
+    });
+    start->whenDone([this, then, none](const QString& error) {
+        if (!error.isEmpty() || connectionName_.isEmpty())
+            return then(none, !error.isEmpty()
+                                  ? error
+                                  : QString::fromStdString(helperErrorText(helperEndText(-1))));
+        then(QDBusConnection(connectionName_), {});
+    });
 }
 
 }  // namespace quillo

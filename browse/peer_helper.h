@@ -3,47 +3,37 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QTemporaryDir>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "browse/helper_start.h"
 
-class QDBusServer;
-class QTemporaryDir;
-
 namespace quillo {
 
-// A browser helper of this process's own, reached without a session bus: Quillo listens on a
-// private socket in a folder of its own (mode 0700), starts the helper with --peer=<that
-// address>, and the helper connects there. The helper serves the methods of helper_bus.h on
-// that one connection while it is open; it ends once the connection closes and it has no
-// window left.
+// A browser helper of this process's own, reached without the session bus: Quillo listens on
+// a socket in a folder of its own (mode 0700) and starts the helper with --peer=<address>. The
+// helper connects there and serves the methods of helper_bus.h on that one connection until it
+// closes, which it does when this object goes.
 class PeerHelper final : public QObject {
 public:
-    using Connected = std::function<void(const QDBusConnection& connection)>;
-    using Failed = std::function<void(const QString& error)>;
+    // Told once, from the event loop or at once: the connection, or the message the user sees.
+    using Then = std::function<void(const QDBusConnection& connection, const QString& error)>;
 
     PeerHelper(std::string helperPath, HelperStreams streams, std::chrono::milliseconds wait,
-               QObject* parent = nullptr);
-    // Closes the connection; the folder and its socket go.
+               QObject* parent = nullptr)
+        : QObject(parent), helperPath_(std::move(helperPath)), streams_(streams), wait_(wait) {}
     ~PeerHelper() override;
 
-    // Starts the helper. Exactly one of the two is told, once, on the event loop or at once:
-    // the connection once the helper has made it, or the message the user sees.
-    void start(Connected connected, Failed failed);
+    void start(Then then);
 
 private:
-    void tell(const std::function<void()>& outcome);
-
     std::string helperPath_;
     HelperStreams streams_;
     std::chrono::milliseconds wait_;
-    std::unique_ptr<QTemporaryDir> folder_;
-    QDBusServer* server_ = nullptr;
+    QTemporaryDir folder_;
     QString connectionName_;
-    bool told_ = false;
 };
 
 }  // namespace quillo

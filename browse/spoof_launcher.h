@@ -21,7 +21,7 @@ class HelperStart;
 //
 // On the session bus a spoof is one OpenSpoof call to the helper that owns the name for this
 // display. When nobody owns it, the helper is started (one start for every spoof waiting on
-// it), and the call is made once the helper says it is ready. Without a session bus, each spoof
+// it), and the call is made again once the name is owned. Without a session bus, each spoof
 // starts a helper of its own and calls it over a private connection.
 class SpoofLauncher final : public QObject {
     Q_OBJECT
@@ -33,8 +33,8 @@ public:
     // `wait` bounds each step: a helper's start, and each call.
     explicit SpoofLauncher(std::string helperPath,
                            std::chrono::milliseconds wait = std::chrono::seconds(20),
-                           QObject* parent = nullptr);
-    ~SpoofLauncher() override;
+                           QObject* parent = nullptr)
+        : QObject(parent), helperPath_(std::move(helperPath)), wait_(wait) {}
 
     // Opens `target` in a new window, its navigation carrying `headers` (whole header lines).
     void open(const std::string& target, const std::string& headers, Done done);
@@ -57,12 +57,10 @@ signals:
     void noneUnderWay();
 
 private:
-    void callOnBus(const QByteArray& target, const QByteArray& headers, Done done,
-                   bool mayStart);
-    void callHelper(const QDBusConnection& connection, const QDBusMessage& call,
-                    std::function<void(qint64 pid, const QString& error, bool absent)> answered);
+    using Answered = std::function<void(qint64 pid, const QString& error, bool absent)>;
+    void callOnBus(const QByteArray& target, const QByteArray& headers, Done done, bool mayStart);
+    void call(const QDBusConnection& connection, const QDBusMessage& message, Answered answered);
     void whenHelperStarted(std::function<void(const QString& error)> then);
-    void openOverPeer(const QByteArray& target, const QByteArray& headers, Done done);
     void tell(const Done& done, qint64 pid, const QString& error);
 
     std::string helperPath_;

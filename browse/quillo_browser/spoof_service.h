@@ -4,10 +4,8 @@
 
 namespace quillo {
 
-// Who wants to know what the service does, each function optional: `called` after every call
-// that came in, `opened` after each spoof window opened.
+// Told after each spoof window opened, when set.
 struct SpoofServiceListener {
-    void (*called)(gpointer) = nullptr;
     void (*opened)(gpointer) = nullptr;
     gpointer data = nullptr;
 };
@@ -18,8 +16,7 @@ struct SpoofServiceListener {
 // shown and answers with what happened (see spoof_check.h), several at once. A request either
 // cannot take (a header block that is not whole header lines, a target holding a line break or
 // NUL) is answered with the error and loads nothing.
-// Returns the registration's id (0 with `error` set when it failed).
-guint exportSpoofService(GDBusConnection* connection, SpoofServiceListener listener,
-                         GError** error);
+// Tells whether it could be exported.
+bool exportSpoofService(GDBusConnection* connection, SpoofServiceListener listener);
 
 }  // namespace quillo

@@ -4,6 +4,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -13,19 +18,13 @@
 #include <optional>
 #include <stdexcept>
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusReply>
-
 #include "browse/helper_bus.h"
 #include "browse/referer_header.h"
 #include "browse/spoof_launcher.h"
 #include "catalogue/list_error.h"
 #include "tests/support/child_processes.h"
-#include "tests/support/session_bus.h"
 #include "tests/support/http_head.h"
+#include "tests/support/session_bus.h"
 #include "tests/support/wait_until.h"
 #include "urltext/url_rules.h"
 
@@ -36,25 +35,6 @@ const char kBrowserPath[] = QUILLO_BROWSER_PATH;
 namespace {
 
 constexpr char kTestCertificateVariable[] = "QUILLO_TEST_LOOPBACK_CERTIFICATE";
-
-// Reads until the other side closes or the deadline passes.
-std::string readUntilDeadline(int fd, std::chrono::steady_clock::time_point deadline) {
-    std::string bytes;
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return bytes;
-        pollfd p{fd, POLLIN, 0};
-        int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno != EINTR) return bytes;
-        if (ready <= 0) continue;
-        char buffer[512];
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return bytes;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-}
 
 }  // namespace
 
@@ -119,8 +99,8 @@ std::string HelperTest::helperName() const {
 }
 
 pid_t HelperTest::nameOwner() const {
-    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(
-        QString::fromStdString(helperName()));
+    const QDBusReply<uint> pid =
+        QDBusConnection::sessionBus().interface()->servicePid(QString::fromStdString(helperName()));
     return pid.isValid() ? static_cast<pid_t>(pid.value()) : -1;
 }
 
@@ -166,31 +146,21 @@ std::vector<pid_t> webProcessesOf(pid_t helper) {
     return found;
 }
 
-DirectRun runHelperUntilItEnds(const std::vector<std::string>& arguments) {
-    DirectRun run;
-    int status[2];
-    if (::pipe2(status, O_CLOEXEC) != 0) return run;
-    std::vector<std::string> words{"quillo-browser", "--status-fd=3"};
+int runHelperUntilItEnds(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{"quillo-browser"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(status[1], 3);
         ::execv(kBrowserPath, argv.data());
         ::_exit(127);
     }
-    ::close(status[1]);
-    if (pid > 0) {
-        const auto deadline = std::chrono::steady_clock::now() + kHelperWait;
-        run.status = readUntilDeadline(status[0], deadline);
-        run.exitStatus = waitForExit(pid, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              deadline - std::chrono::steady_clock::now()));
-        if (run.exitStatus < 0) endChild(pid);
-    }
-    ::close(status[0]);
-    return run;
+    if (pid < 0) return -1;
+    const int exitStatus = waitForExit(pid, kHelperWait);
+    if (exitStatus < 0) endChild(pid);
+    return exitStatus;
 }
 
 std::string spoofHeader(const std::string& referrer) {

@@ -79,12 +79,9 @@ std::vector<pid_t> webProcessesOf(pid_t helper);
 // process of its own.
 constexpr size_t kSpareViews = 2;
 
-// What the helper did when started directly with a status pipe, as Quillo starts it.
-struct DirectRun {
-    std::string status;   // everything it wrote on the status pipe
-    int exitStatus = -1;  // -1 when it had not ended in time (it is killed then)
-};
-DirectRun runHelperUntilItEnds(const std::vector<std::string>& arguments = {});
+// Runs the helper as Quillo starts it, and returns its exit status: -1 when it had not ended in
+// time (it is killed then).
+int runHelperUntilItEnds(const std::vector<std::string>& arguments = {});
 
 // The header exactly as the Spoof command builds it from a referrer.
 std::string spoofHeader(const std::string& referrer);

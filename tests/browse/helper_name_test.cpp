@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/helper_bus.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
@@ -38,13 +39,11 @@ TEST_F(HelperName, IsOwnedByTheHelperAndFreedWhenItIsKilled) {
 }
 
 // A second helper (two spoofs pressed at once in two Quillos) leaves the name to its owner: it
-// says the spoofs can go there, ends, and has shown nothing.
+// ends at once with status 0 (the spoofs can go to the owner) and has shown nothing.
 TEST_F(HelperName, ASecondHelperLeavesTheNameToItsOwner) {
     LoopbackHttpServer server;
     const pid_t owner = spoof(server.url("/first"), spoofHeader("https://one.example/"));
-    const DirectRun second = runHelperUntilItEnds();
-    EXPECT_EQ(second.status, "READY\n");
-    EXPECT_EQ(second.exitStatus, 0);
+    EXPECT_EQ(runHelperUntilItEnds(), 0);
     EXPECT_EQ(nameOwner(), owner);
     EXPECT_EQ(x_->windowsOf(owner).size(), 1u);
 }
@@ -72,9 +71,7 @@ TEST_F(HelperName, ABadRequestIsRefusedAndOpensNothing) {
 
 TEST_F(HelperName, AHelperWithNoDisplaySaysSoAndEnds) {
     ::setenv("DISPLAY", ":64999", 1);
-    const DirectRun run = runHelperUntilItEnds();
-    EXPECT_EQ(run.status, "ERROR Cannot open the display\n");
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(runHelperUntilItEnds(), kHelperExitNoDisplay);
 }
 
 // The session bus admits only its user: a process of another user reaches neither the name
@@ -88,10 +85,18 @@ TEST_F(HelperName, IsOutOfReachOfAnotherUser) {
     const std::string dest = helperName();
     const std::string target = server.url("/intruder");
     const std::string targetArgument = "b'" + target + "'";
-    const char* argv[] = {"gdbus", "call", "--session", "--dest", dest.c_str(),
-                          "--object-path", "/org/quillo/Browser", "--method",
-                          "org.quillo.Browser1.OpenSpoof", targetArgument.c_str(),
-                          "b'Referer: x\\r\\n'", nullptr};
+    const char* argv[] = {"gdbus",
+                          "call",
+                          "--session",
+                          "--dest",
+                          dest.c_str(),
+                          "--object-path",
+                          "/org/quillo/Browser",
+                          "--method",
+                          "org.quillo.Browser1.OpenSpoof",
+                          targetArgument.c_str(),
+                          "b'Referer: x\\r\\n'",
+                          nullptr};
     const char* envp[] = {address.c_str(), "PATH=/usr/bin:/bin", nullptr};
     const pid_t other = startAsOtherUser([&] {
         ::execve("/usr/bin/gdbus", const_cast<char**>(argv), const_cast<char**>(envp));

@@ -195,9 +195,8 @@ TEST_F(SpoofCheck, APrivateHelperServesChecksUntilItsConnectionCloses) {
     std::optional<QDBusConnection> connection;
     QObject::connect(&bus, &QDBusServer::newConnection,
                      [&](const QDBusConnection& made) { connection = made; });
-    const StartedHelper helper =
-        startHelper(kBrowserPath, {"--peer=" + bus.address().toStdString()});
-    helpers_.push_back(helper.pid);
+    const pid_t helper = startHelper(kBrowserPath, {"--peer=" + bus.address().toStdString()});
+    helpers_.push_back(helper);
     ASSERT_TRUE(waitUntil(
         [&] {
             QCoreApplication::processEvents();
@@ -218,15 +217,14 @@ TEST_F(SpoofCheck, APrivateHelperServesChecksUntilItsConnectionCloses) {
         EXPECT_EQ(report.finalAddress, server.url(paths[i]));
         EXPECT_EQ(report.documentReferrer, kChosenCut);
     }
-    EXPECT_TRUE(isRunning(helper.pid));
+    EXPECT_TRUE(isRunning(helper));
 
     // The connection closes once nothing of this side holds it.
     const QString name = connection->name();
     calls.clear();
     connection.reset();
     QDBusConnection::disconnectFromPeer(name);
-    EXPECT_EQ(waitForExit(helper.pid, kHelperWait), 0);
-    ::close(helper.statusFd);
+    EXPECT_EQ(waitForExit(helper, kHelperWait), 0);
 }
 
 }  // namespace

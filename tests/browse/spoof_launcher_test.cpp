@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +18,11 @@
 #include <string>
 #include <vector>
 
-#include <QDBusConnection>
-
 #include "catalogue/list_error.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/session_bus.h"
+#include "tests/support/wait_until.h"
 
 namespace quillo::test {
 namespace {
@@ -80,6 +81,34 @@ TEST_F(SpoofLauncherTest, RaisesTheHelpersAnswerWhenThereIsNoDisplay) {
     }
 }
 
+// A helper that never owns its name is given up after the launcher's wait, with a message that
+// says so; it is killed and collected, not left running or as a zombie.
+TEST_F(SpoofLauncherTest, AHelperThatNeverGetsReadyIsKilledAfterTheWait) {
+    char folder[] = "/tmp/quillo-launcher-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string silent = std::string(folder) + "/silent-helper";
+    std::ofstream(silent) << "#!/bin/sh\nexec sleep 600\n";
+    ASSERT_EQ(::chmod(silent.c_str(), 0755), 0);
+
+    SpoofLauncher launcher(silent, std::chrono::seconds(2));
+    QString error = "not told";
+    launcher.open("http://127.0.0.1:9/", "Referer: r\r\n",
+                  [&](qint64, const QString& why) { error = why; });
+    launcher.finishUnderWay();
+    EXPECT_EQ(error.toStdString(),
+              "The browser window could not be opened: the browser helper did not answer within "
+              "2 seconds");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return childrenBesides(display_->pid()).empty();
+        },
+        kHelperWait))
+        << "the helper was left running, or not collected";
+    std::remove(silent.c_str());
+    ::rmdir(folder);
+}
+
 TEST_F(SpoofLauncherTest, TargetsThatCannotCarryHeadersStillOpenAWindow) {
     for (const char* target : {"", "about:blank", "data:text/html,<title>t</title>"}) {
         const pid_t pid = spoof(target, "Referer: https://r.example/\r\n");
@@ -88,14 +117,13 @@ TEST_F(SpoofLauncherTest, TargetsThatCannotCarryHeadersStillOpenAWindow) {
     }
 }
 
-// The helper is handed its status pipe as descriptor 3, even when the pipe already is 3 (as it
-// is when Quillo runs with its standard input closed).
-TEST_F(SpoofLauncherTest, HandsTheStatusPipeOverWhenItIsAlreadyDescriptor3) {
+// A Quillo started with its standard input closed (descriptors 0 and 3 free, so that whatever
+// it opens next takes them) still starts and reaches its helper.
+TEST_F(SpoofLauncherTest, StartsTheHelperWhenQuillosStandardInputIsClosed) {
     ASSERT_NE(::fcntl(1, F_GETFD), -1);
     ASSERT_NE(::fcntl(2, F_GETFD), -1);
     // Quillo makes sure of descriptors 0 to 2 before anything else (see Project1), so its bus
-    // connection is made first here too. Then descriptors 0 and 3 are put aside, so that the
-    // pipe's two ends become 0 and 3.
+    // connection is made first here too. Then descriptors 0 and 3 are put aside.
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     const int asideFrom[] = {0, 3};
     int aside[2];
