@@ -27,18 +27,28 @@ constexpr char kRenderNodeFolder[] = "/dev/dri";
 constexpr char kRenderNodePrefix[] = "renderD";
 
 #ifdef QUILLO_TEST_CERTIFICATE_SETTING
+// Read once, by the first spoof's context: every spoof of this helper then trusts the same
+// certificate, even once the file has gone or been replaced by a later test run's. Read per
+// context, a warm helper's later spoofs failed their https hop where its earlier ones had not.
+GTlsCertificate* testCertificate() {
+    static GTlsCertificate* certificate = [] {
+        const char* file = std::getenv(kTestCertificateVariable);
+        if (!file || !*file) return static_cast<GTlsCertificate*>(nullptr);
+        GError* error = nullptr;
+        GTlsCertificate* read = g_tls_certificate_new_from_file(file, &error);
+        if (!read) {
+            g_warning("%s: %s", kTestCertificateVariable, error->message);
+            g_error_free(error);
+        }
+        return read;
+    }();
+    return certificate;
+}
+
 void trustTestCertificate(WebKitWebContext* context) {
-    const char* file = std::getenv(kTestCertificateVariable);
-    if (!file || !*file) return;
-    GError* error = nullptr;
-    GTlsCertificate* certificate = g_tls_certificate_new_from_file(file, &error);
-    if (!certificate) {
-        g_warning("%s: %s", kTestCertificateVariable, error->message);
-        g_error_free(error);
-        return;
-    }
-    webkit_web_context_allow_tls_certificate_for_host(context, certificate, kTestCertificateHost);
-    g_object_unref(certificate);
+    if (GTlsCertificate* certificate = testCertificate())
+        webkit_web_context_allow_tls_certificate_for_host(context, certificate,
+                                                          kTestCertificateHost);
 }
 #endif
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +63,26 @@ TEST_F(HttpsTarget, TheRefererArrivesOverTlsAndAcrossSchemes) {
         EXPECT_EQ(headerValues(heads.front(), "Referer"), std::vector<std::string>{kChosen})
             << heads.front();
     }
+}
+
+// The tests' helper reads its certificate once: a warm helper whose certificate file has gone
+// (the test run that set it ended) still trusts it for every spoof, not only for the views it
+// readied while the file was there.
+TEST_F(HttpsTarget, AWarmHelperKeepsTheCertificateItReadAtItsStart) {
+    LoopbackTlsServer tls(identity_);
+    const pid_t helper = spoof(tls.url("/first"), spoofHeader(kChosen));
+    ASSERT_TRUE(waitUntil([&] { return !headsFor(tls.heads(), "/first").empty(); }, kHelperWait));
+    ASSERT_EQ(std::remove(std::getenv("QUILLO_TEST_LOOPBACK_CERTIFICATE")), 0);
+    // More spoofs than the helper keeps views ready: the last ones get views made after the
+    // file went.
+    std::vector<std::string> paths;
+    for (size_t i = 0; i <= kSpareViews + 1; ++i) {
+        paths.push_back("/later-" + std::to_string(i));
+        EXPECT_EQ(spoof(tls.url(paths.back()), spoofHeader(kChosen)), helper);
+    }
+    for (const std::string& path : paths)
+        EXPECT_TRUE(waitUntil([&] { return !headsFor(tls.heads(), path).empty(); }, kHelperWait))
+            << path << " did not arrive";
 }
 
 // The helper a user runs has no such setting: the same certificate is refused there, with its
