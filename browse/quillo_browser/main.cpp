@@ -65,6 +65,7 @@ struct Serving {
     GApplication* app;
     GDBusConnection* connection;
     std::string busName;  // empty on a private connection
+    guint owner = 0;      // the name's ownership, once asked for
     bool held = true;
 };
 
@@ -88,9 +89,9 @@ void nameNotOwned(GDBusConnection*, const gchar*, gpointer data) {
 void serve(GApplication*, gpointer data) {
     auto* serving = static_cast<Serving*>(data);
     if (!serving->busName.empty()) {
-        g_bus_own_name_on_connection(serving->connection, serving->busName.c_str(),
-                                     G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, nameOwned, nameNotOwned,
-                                     serving, nullptr);
+        serving->owner = g_bus_own_name_on_connection(serving->connection, serving->busName.c_str(),
+                                                      G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+                                                      nameOwned, nameNotOwned, serving, nullptr);
         return;
     }
     g_signal_connect_swapped(serving->connection, "closed", G_CALLBACK(releaseStart), serving);
@@ -145,6 +146,8 @@ int main(int argc, char* argv[]) {
     g_unix_signal_add(SIGINT, terminationSignal, app);
     const int status = g_application_run(serving.app, 0, nullptr);
 
+    // The name goes first, so that a spoof asked for from now on starts a new helper at once.
+    if (serving.owner) g_bus_unown_name(serving.owner);
     quillo::dropSpareViews();
     g_signal_handlers_disconnect_by_data(connection, &serving);
     g_object_unref(app);
