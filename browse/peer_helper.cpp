@@ -10,15 +10,29 @@
 
 namespace quillo {
 
+namespace {
+
+QString folderTemplate() {
+    const std::optional<std::string> runtime = usableRuntimeFolder();
+    return (runtime ? QString::fromStdString(*runtime) : QDir::tempPath()) + "/quillo-XXXXXX";
+}
+
+}  // namespace
+
+PeerHelper::PeerHelper(std::string helperPath, HelperStreams streams,
+                       std::chrono::milliseconds wait, QObject* parent)
+    : QObject(parent),
+      helperPath_(std::move(helperPath)),
+      streams_(streams),
+      wait_(wait),
+      folder_(folderTemplate()) {}
+
 PeerHelper::~PeerHelper() {
     if (!connectionName_.isEmpty()) QDBusConnection::disconnectFromPeer(connectionName_);
 }
 
 void PeerHelper::start(Then then) {
     const QDBusConnection none(QString{});
-    const std::optional<std::string> runtime = usableRuntimeFolder();
-    folder_ = QTemporaryDir((runtime ? QString::fromStdString(*runtime) : QDir::tempPath()) +
-                            "/quillo-XXXXXX");
     auto* server =
         folder_.isValid() ? new QDBusServer("unix:dir=" + folder_.path(), this) : nullptr;
     if (!server || !server->isConnected())

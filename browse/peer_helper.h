@@ -22,8 +22,7 @@ public:
     using Then = std::function<void(const QDBusConnection& connection, const QString& error)>;
 
     PeerHelper(std::string helperPath, HelperStreams streams, std::chrono::milliseconds wait,
-               QObject* parent = nullptr)
-        : QObject(parent), helperPath_(std::move(helperPath)), streams_(streams), wait_(wait) {}
+               QObject* parent = nullptr);
     ~PeerHelper() override;
 
     void start(Then then);
@@ -32,7 +31,7 @@ private:
     std::string helperPath_;
     HelperStreams streams_;
     std::chrono::milliseconds wait_;
-    QTemporaryDir folder_;
+    QTemporaryDir folder_;  // in the runtime folder when it is usable, else in /tmp
     QString connectionName_;
 };
 
