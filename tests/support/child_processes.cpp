@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -57,6 +58,15 @@ bool waitGone(pid_t pid, std::chrono::milliseconds wait) {
 }
 
 }  // namespace
+
+unsigned long long startTicks(pid_t pid) {
+    // The start time is the 20th field after the command name (the 22nd of the line).
+    std::istringstream fields(statFields(pid));
+    std::string field;
+    int read = 0;
+    while (read < 20 && fields >> field) ++read;
+    return read == 20 ? std::strtoull(field.c_str(), nullptr, 10) : 0;
+}
 
 void adoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); }
 

@@ -20,6 +20,11 @@ std::vector<pid_t> childrenOfThisProcess();
 // Its children, their children, and so on.
 std::vector<pid_t> descendantsOf(pid_t ancestor);
 
+// When `pid` started, in clock ticks since boot (0 when it does not exist). Unlike the order of
+// process ids, which start again from low numbers once they reach the system's limit, this
+// tells which of two processes is the older.
+unsigned long long startTicks(pid_t pid);
+
 // Whether `pid` runs: not ended, or ended but not yet reaped (a zombie counts as ended).
 bool isRunning(pid_t pid);
 
