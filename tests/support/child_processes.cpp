@@ -44,8 +44,8 @@ bool gone(pid_t pid) {
     pid_t r = ::waitpid(pid, &status, WNOHANG);
     if (r == pid) return true;
     if (r == 0 || errno != ECHILD) return false;
-    const std::string fields = statFields(pid);
-    return fields.empty() || fields[0] == 'Z';
+    const char state = processState(pid);
+    return state == 0 || state == 'Z';
 }
 
 bool waitGone(pid_t pid, std::chrono::milliseconds wait) {
@@ -66,6 +66,11 @@ unsigned long long startTicks(pid_t pid) {
     int read = 0;
     while (read < 20 && fields >> field) ++read;
     return read == 20 ? std::strtoull(field.c_str(), nullptr, 10) : 0;
+}
+
+char processState(pid_t pid) {
+    const std::string fields = statFields(pid);
+    return fields.empty() ? 0 : fields[0];
 }
 
 void adoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); }
@@ -130,10 +135,8 @@ void endChildrenExcept(const std::set<pid_t>& keep, std::chrono::milliseconds gr
 }
 
 bool isRunning(pid_t pid) {
-    std::string stat;
-    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
-    const size_t command = stat.rfind(')');  // the state follows the command name
-    return command != std::string::npos && command + 2 < stat.size() && stat[command + 2] != 'Z';
+    const char state = processState(pid);
+    return state != 0 && state != 'Z';
 }
 
 }  // namespace quillo::test

@@ -25,6 +25,10 @@ std::vector<pid_t> descendantsOf(pid_t ancestor);
 // tells which of two processes is the older.
 unsigned long long startTicks(pid_t pid);
 
+// The one-letter state of `pid` as the kernel reports it ('R', 'S', 'Z', ...), or 0 when it
+// does not exist.
+char processState(pid_t pid);
+
 // Whether `pid` runs: not ended, or ended but not yet reaped (a zombie counts as ended).
 bool isRunning(pid_t pid);
 
