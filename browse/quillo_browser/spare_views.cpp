@@ -105,7 +105,7 @@ WebKitWebView* takeSpareView() {
     WebKitWebView* view = spares.front();
     // A spoof that takes the spare still starting (a cold spoof) keeps the next one waiting
     // until that web process has answered, as for a spare: starting both at once shared the
-    // processor with the spoof's page (a cold spoof's median 4 to 5 % slower).
+    // processor with the spoof's page (a cold spoof's median 2 to 4 % slower).
     const bool wasStarting = starting == view;
     leaveSpares(spares.begin());
     if (wasStarting) {
