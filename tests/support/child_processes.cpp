@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -57,15 +58,22 @@ bool waitGone(pid_t pid, std::chrono::milliseconds wait) {
     }
 }
 
-}  // namespace
-
+// When `pid` started, in clock ticks since boot (0 when it does not exist): the 20th field
+// after the command name (the 22nd of the line).
 unsigned long long startTicks(pid_t pid) {
-    // The start time is the 20th field after the command name (the 22nd of the line).
     std::istringstream fields(statFields(pid));
     std::string field;
     int read = 0;
     while (read < 20 && fields >> field) ++read;
     return read == 20 ? std::strtoull(field.c_str(), nullptr, 10) : 0;
+}
+
+}  // namespace
+
+pid_t oldestOf(const std::vector<pid_t>& pids) {
+    const auto first = std::min_element(
+        pids.begin(), pids.end(), [](pid_t a, pid_t b) { return startTicks(a) < startTicks(b); });
+    return first == pids.end() ? -1 : *first;
 }
 
 char processState(pid_t pid) {

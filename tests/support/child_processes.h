@@ -20,10 +20,10 @@ std::vector<pid_t> childrenOfThisProcess();
 // Its children, their children, and so on.
 std::vector<pid_t> descendantsOf(pid_t ancestor);
 
-// When `pid` started, in clock ticks since boot (0 when it does not exist). Unlike the order of
-// process ids, which start again from low numbers once they reach the system's limit, this
-// tells which of two processes is the older.
-unsigned long long startTicks(pid_t pid);
+// Of `pids`, the one that started first (-1 when there is none). Unlike the order of process
+// ids, which start again from low numbers once they reach the system's limit, the start times
+// tell.
+pid_t oldestOf(const std::vector<pid_t>& pids);
 
 // The one-letter state of `pid` as the kernel reports it ('R', 'S', 'Z', ...), or 0 when it
 // does not exist.
