@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace quillo {
@@ -21,5 +23,11 @@ std::string executableFolder();
 
 // helperPathFor the folder of the running executable.
 std::string browserHelperPath();
+
+// Whether the running process `pid` is the helper at `helperPath`: its program (/proc/PID/exe)
+// is that file, or, for a helper given as a script that runs the program, it is a child of this
+// process (a helper this process started). A process of the user's that only took the helper's
+// name is neither.
+bool isHelperProcess(pid_t pid, const std::string& helperPath);
 
 }  // namespace quillo

@@ -26,6 +26,7 @@ public:
 
     void whenDone(Then then) { waiting_.push_back(std::move(then)); }
     void ready() { finish({}); }
+    pid_t pid() const { return pid_; }
 
 private:
     void finish(const QString& error);

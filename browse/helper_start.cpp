@@ -1,10 +1,14 @@
 #include "browse/helper_start.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "browse/helper_bus.h"
@@ -38,7 +42,28 @@ void checkRunnable(const std::string& path) {
     if (fault) throw QuilloError(helperErrorText("the browser helper " + path + fault));
 }
 
+// Whether the process of `pidfd` ended within `wait`.
+bool endsWithin(int pidfd, std::chrono::milliseconds wait) {
+    pollfd ended{pidfd, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&ended, 1, static_cast<int>(wait.count()));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
 }  // namespace
+
+void endHelper(pid_t pid, std::chrono::milliseconds grace) {
+    Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!pidfd.ok()) return;  // already collected
+    if (!endsWithin(pidfd.get(), grace)) {
+        ::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGKILL, nullptr, 0);
+        endsWithin(pidfd.get(), grace);
+    }
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG);
+}
 
 std::string helperErrorText(const std::string& why) {
     return "The browser window could not be opened: " + why;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ enum class HelperStreams { Inherited, Detached };
 // started; nothing runs then.
 pid_t startHelper(const std::string& path, const std::vector<std::string>& arguments = {},
                   HelperStreams streams = HelperStreams::Inherited);
+
+// Waits up to `grace` for the helper `pid`, a child of this process, to end by itself, then
+// kills it; collects it either way. For a helper that has nothing left to do for this process
+// (its connection has closed), so that none outlives the command that started it.
+void endHelper(pid_t pid, std::chrono::milliseconds grace);
 
 // "The browser window could not be opened: <why>", the error of every failed spoof.
 std::string helperErrorText(const std::string& why);

@@ -7,6 +7,7 @@
 
 #include "browse/helper_bus.h"
 #include "browse/helper_ready.h"
+#include "browse/peer_credentials.h"
 
 namespace quillo {
 
@@ -45,10 +46,15 @@ void PeerHelper::start(Then then) {
     } catch (const std::exception& e) {
         return then(none, QString::fromStdString(e.what()));
     }
-    // The first connection is the helper's; none after it is taken.
+    // Only the helper started here is served: a process that reaches the socket first (it
+    // knows the address from the helper's command line) is cut off, and is sent nothing.
     connect(server, &QDBusServer::newConnection, start, [this, start](const QDBusConnection& made) {
-        if (!connectionName_.isEmpty()) return;
+        if (!connectionName_.isEmpty() || peerProcess(made) != start->pid()) {
+            QDBusConnection::disconnectFromPeer(made.name());
+            return;
+        }
         connectionName_ = made.name();
+        helperPid_ = start->pid();
         start->ready();
     });
     start->whenDone([this, then, none](const QString& error) {

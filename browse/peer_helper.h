@@ -15,7 +15,8 @@ namespace quillo {
 // A browser helper of this process's own, reached without the session bus: Quillo listens on
 // a socket in a folder of its own (mode 0700) and starts the helper with --peer=<address>. The
 // helper connects there and serves the methods of helper_bus.h on that one connection until it
-// closes, which it does when this object goes.
+// closes, which it does when this object goes. Only a connection from the process started here
+// is taken (by its peer credentials); any other is closed at once.
 class PeerHelper final : public QObject {
 public:
     // Told once, from the event loop or at once: the connection, or the message the user sees.
@@ -27,12 +28,16 @@ public:
 
     void start(Then then);
 
+    // The helper's process id once it has connected; -1 before.
+    pid_t helperPid() const { return helperPid_; }
+
 private:
     std::string helperPath_;
     HelperStreams streams_;
     std::chrono::milliseconds wait_;
     QTemporaryDir folder_;  // in the runtime folder when it is usable, else in /tmp
     QString connectionName_;
+    pid_t helperPid_ = -1;
 };
 
 }  // namespace quillo

@@ -18,7 +18,9 @@ class PeerHelper;
 //   CheckSpoof(ay target, ay headers, u timeout_ms) -> (a{sv} report, ay png)
 //
 // Every call is asynchronous on the event loop; the helper serves several at once, and the
-// caller decides how many are under way. The helper ends when the checker goes.
+// caller decides how many are under way. The helper ends when the checker goes: its
+// connection closes, and it ends its checks with their pages, then itself (a helper that has
+// not ended in a bounded time is killed), so that nothing of it outlives the checker.
 class SpoofChecker final : public QObject {
 public:
     struct Answer {

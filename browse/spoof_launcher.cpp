@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "browse/helper_bus.h"
+#include "browse/helper_location.h"
 #include "browse/helper_ready.h"
 #include "browse/peer_helper.h"
 
@@ -55,14 +56,50 @@ void SpoofLauncher::open(const std::string& target, const std::string& headers, 
 
 void SpoofLauncher::callOnBus(const QByteArray& target, const QByteArray& headers, Done done,
                               bool mayStart) {
-    call(QDBusConnection::sessionBus(), openSpoofCall(busName(), target, headers),
-         [=](qint64 pid, const QString& error, bool absent) {
-             if (!absent || !mayStart) return tell(done, pid, error);
-             whenHelperStarted([=](const QString& startError) {
-                 if (!startError.isEmpty()) return tell(done, -1, startError);
-                 callOnBus(target, headers, done, false);
+    findHelperOwner([=](const QString& owner, const QString& refusal) {
+        if (!refusal.isEmpty()) return tell(done, -1, refusal);
+        const auto startAndCall = [=](const QString& error) {
+            if (!mayStart) return tell(done, -1, error);
+            whenHelperStarted([=](const QString& startError) {
+                if (!startError.isEmpty()) return tell(done, -1, startError);
+                callOnBus(target, headers, done, false);
+            });
+        };
+        if (owner.isEmpty())
+            return startAndCall(QString::fromStdString(helperErrorText(helperEndText(-1))));
+        call(QDBusConnection::sessionBus(), openSpoofCall(owner, target, headers),
+             [=](qint64 pid, const QString& error, bool absent) {
+                 if (!absent) return tell(done, pid, error);
+                 if (helperOwner_ == owner) helperOwner_.clear();
+                 startAndCall(error);
              });
-         });
+    });
+}
+
+void SpoofLauncher::findHelperOwner(Owner then) {
+    if (!helperOwner_.isEmpty()) return then(helperOwner_, {});
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    auto* named = new QDBusPendingCallWatcher(bus->asyncCall("GetNameOwner", busName()), this);
+    connect(named, &QDBusPendingCallWatcher::finished, this, [=] {
+        named->deleteLater();
+        const QDBusPendingReply<QString> owner = *named;
+        if (owner.isError()) return then({}, {});  // nobody owns it
+        const QString unique = owner.value();
+        auto* process =
+            new QDBusPendingCallWatcher(bus->asyncCall("GetConnectionUnixProcessID", unique), this);
+        connect(process, &QDBusPendingCallWatcher::finished, this, [=] {
+            process->deleteLater();
+            const QDBusPendingReply<uint> pid = *process;
+            if (pid.isError()) return then({}, {});  // it went meanwhile
+            if (!isHelperProcess(static_cast<pid_t>(pid.value()), helperPath_))
+                return then({}, QString::fromStdString(helperErrorText(
+                                    "another program (process " + std::to_string(pid.value()) +
+                                    ") holds the browser helper's name " + busName().toStdString() +
+                                    " on the session bus; nothing was sent to it")));
+            helperOwner_ = unique;
+            then(unique, {});
+        });
+    });
 }
 
 void SpoofLauncher::call(const QDBusConnection& connection, const QDBusMessage& message,

@@ -21,8 +21,11 @@ class HelperStart;
 //
 // On the session bus a spoof is one OpenSpoof call to the helper that owns the name for this
 // display. When nobody owns it, the helper is started (one start for every spoof waiting on
-// it), and the call is made again once the name is owned. Without a session bus, each spoof
-// starts a helper of its own and calls it over a private connection.
+// it), and the call is made again once the name is owned. The call goes to the owner's own
+// connection, once the owner is known to be the helper (see isHelperProcess): a program of the
+// user's that took the name first is sent nothing, and the spoof fails with a message that
+// names it. Without a session bus, each spoof starts a helper of its own and calls it over a
+// private connection.
 class SpoofLauncher final : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +61,10 @@ signals:
 
 private:
     using Answered = std::function<void(qint64 pid, const QString& error, bool absent)>;
+    // Tells `then` the owner's unique name once it is known to be the helper; an empty one when
+    // nobody owns the name; or the message when another program does.
+    using Owner = std::function<void(const QString& owner, const QString& refusal)>;
+    void findHelperOwner(Owner then);
     void callOnBus(const QByteArray& target, const QByteArray& headers, Done done, bool mayStart);
     void call(const QDBusConnection& connection, const QDBusMessage& message, Answered answered);
     void whenHelperStarted(std::function<void(const QString& error)> then);
@@ -68,6 +75,7 @@ private:
     HelperStreams streams_ = HelperStreams::Inherited;
     int underWay_ = 0;
     HelperStart* starting_ = nullptr;  // the helper being started on the bus, if any
+    QString helperOwner_;              // the unique name of the owner last found to be the helper
 };
 
 }  // namespace quillo

@@ -9,6 +9,7 @@
 quillo_run_packages=(
     cmake g++ make pkg-config # the build
     qt6-base-dev              # quillo's windows
+    libdbus-1-dev             # the helper's credentials on a private connection (under QtDBus)
     libwebkit2gtk-4.1-dev     # quillo-browser
     libgtk-3-dev              # quillo-browser's windows
     qt6-wayland               # quillo on a Wayland session (GNOME on Debian 12)

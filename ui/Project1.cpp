@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
         return *status;
     if (std::optional<int> status = quillo::ui::runCommand(argc, argv)) return *status;
     quillo::ui::QuilloApplication application(argc, argv);
+    // Qt has taken the options it knows; anything left is not Quillo's either.
+    if (argc > 1) return quillo::ui::refuseArguments(argv[1]);
     createMainWindow();
     Form1->show();
     Form1->activateWindow();

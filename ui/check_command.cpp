@@ -1,8 +1,6 @@
 #include "ui/check_command.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QTimer>
 #include <cstdio>
 #include <deque>
@@ -29,10 +27,15 @@ constexpr auto kHelperStartWait = std::chrono::seconds(60);
 class CheckRun {
 public:
     CheckRun(SpoofChecker& checker, std::vector<CheckedEntry>& checked, const CheckOptions& options,
-             CheckProgress& progress)
-        : checker_(checker), checked_(checked), options_(options), progress_(progress) {}
+             const ReportFolder& folder, CheckProgress& progress)
+        : checker_(checker),
+          checked_(checked),
+          options_(options),
+          folder_(folder),
+          progress_(progress) {}
 
-    // Returns the message when the helper could not be started.
+    // Returns the message when the helper could not be started, or a screenshot could not be
+    // written (no further entry is started then).
     QString run() {
         for (size_t i = 0; i < checked_.size(); ++i) waiting_.push_back(i);
         QString startError;
@@ -45,14 +48,14 @@ public:
             });
         });
         QCoreApplication::exec();
-        return startError;
+        return startError.isEmpty() ? writeError_ : startError;
     }
 
 private:
     // Starts the next entry that needs the helper; entries that cannot be loaded are told on
     // the way, in a loop (a long run of them must not nest calls).
     void next() {
-        while (!waiting_.empty()) {
+        while (!waiting_.empty() && writeError_.isEmpty()) {
             const size_t index = waiting_.front();
             waiting_.pop_front();
             CheckedEntry& one = checked_[index];
@@ -83,16 +86,20 @@ private:
         CheckedEntry& one = checked_[index];
         one.failure = checkFailure(one.result, one.entry.referrer);
         one.passed = one.failure.isEmpty();
-        if (!one.result.png.isEmpty()) one.screenshot = screenshotName(index, checked_.size());
+        if (const QString error = writeScreenshot(folder_, one, index, checked_.size());
+            !error.isEmpty() && writeError_.isEmpty())
+            writeError_ = error;
         progress_.finished();
     }
 
     SpoofChecker& checker_;
     std::vector<CheckedEntry>& checked_;
     const CheckOptions& options_;
+    const ReportFolder& folder_;
     CheckProgress& progress_;
     std::deque<size_t> waiting_;
     int underWay_ = 0;
+    QString writeError_;
 };
 
 // The chosen entries of the spoof file, prepared; `error` tells why there are none.
@@ -128,22 +135,21 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
             stderr);
         return kSomeFailed;
     }
-    // The folder is made before any load, so that a folder that cannot be made costs no wait.
-    const QString folder = QFile::decodeName(
-        (options->reportFolder.empty() ? defaultReportFolder() : options->reportFolder).c_str());
-    if (!QDir().mkpath(folder))
-        return refuseCommand("check", "cannot make the report folder " + folder.toStdString());
+    // The folder is made before any load, so that a folder that cannot be used costs no wait.
+    const std::optional<ReportFolder> folder = ReportFolder::open(
+        options->reportFolder.empty() ? defaultReportFolder() : options->reportFolder, error);
+    if (!folder) return refuseCommand("check", error);
 
     QCoreApplication application(argc, argv);
     SpoofChecker checker(helperPath, kHelperStartWait);
     CheckProgress progress(stdout, checked->size());
-    const QString startError = CheckRun(checker, *checked, *options, progress).run();
+    const QString runError = CheckRun(checker, *checked, *options, *folder, progress).run();
     progress.clear();
-    if (!startError.isEmpty()) {
-        std::fprintf(stderr, "quillo check: %s\n", startError.toLocal8Bit().constData());
+    if (!runError.isEmpty()) {
+        std::fprintf(stderr, "quillo check: %s\n", runError.toLocal8Bit().constData());
         return kSomeFailed;
     }
-    if (const QString writeError = writeCheckReport(folder, *checked); !writeError.isEmpty()) {
+    if (const QString writeError = writeCheckReport(*folder, *checked); !writeError.isEmpty()) {
         std::fprintf(stderr, "quillo check: %s\n", writeError.toLocal8Bit().constData());
         return kSomeFailed;
     }
@@ -151,8 +157,7 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
                                       [](const CheckedEntry& one) { return one.passed; });
     const auto failed = static_cast<long>(checked->size()) - passed;
     std::printf("%ld of %zu entries passed, %ld failed; report: %s\n", static_cast<long>(passed),
-                checked->size(), failed,
-                QDir(folder).filePath("index.html").toLocal8Bit().constData());
+                checked->size(), failed, folder->filePath("index.html").c_str());
     return failed == 0 ? kAllPassed : kSomeFailed;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace quillo::ui {
 
@@ -25,5 +26,9 @@ private:
     size_t done_ = 0;
     std::string current_;
 };
+
+// `text` as the progress line shows it: characters a terminal would act on (C0 and C1 control
+// characters, DEL) and bytes that are not UTF-8 become '?'.
+std::string printableText(std::string_view text);
 
 }  // namespace quillo::ui

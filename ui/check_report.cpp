@@ -1,10 +1,8 @@
 #include "ui/check_report.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace quillo::ui {
 namespace {
@@ -98,11 +96,9 @@ QString rowHtml(const CheckedEntry& checked) {
            "</td></tr>\n";
 }
 
-QString writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return {};
-    return "cannot write " + path + " (" + file.errorString() + ")";
+QString writeFile(const ReportFolder& folder, const QString& name, const QByteArray& bytes) {
+    return QString::fromStdString(
+        folder.write(name.toStdString(), {bytes.constData(), static_cast<size_t>(bytes.size())}));
 }
 
 }  // namespace
@@ -137,17 +133,20 @@ QByteArray reportHtml(const std::vector<CheckedEntry>& checked) {
     return html.toUtf8();
 }
 
-QString writeCheckReport(const QString& folder, const std::vector<CheckedEntry>& checked) {
-    const QDir dir(folder);
-    for (const CheckedEntry& one : checked)
-        if (!one.screenshot.isEmpty())
-            if (QString error = writeFile(dir.filePath(one.screenshot), one.result.png);
-                !error.isEmpty())
-                return error;
-    if (QString error = writeFile(dir.filePath("report.json"), reportJson(checked));
-        !error.isEmpty())
+QString writeScreenshot(const ReportFolder& folder, CheckedEntry& checked, size_t index,
+                        size_t count) {
+    if (checked.result.png.isEmpty()) return {};
+    const QString name = screenshotName(index, count);
+    const QString error = writeFile(folder, name, checked.result.png);
+    if (error.isEmpty()) checked.screenshot = name;
+    checked.result.png = QByteArray();
+    return error;
+}
+
+QString writeCheckReport(const ReportFolder& folder, const std::vector<CheckedEntry>& checked) {
+    if (QString error = writeFile(folder, "report.json", reportJson(checked)); !error.isEmpty())
         return error;
-    return writeFile(dir.filePath("index.html"), reportHtml(checked));
+    return writeFile(folder, "index.html", reportHtml(checked));
 }
 
 }  // namespace quillo::ui

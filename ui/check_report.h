@@ -5,6 +5,7 @@
 
 #include "ui/check_entries.h"
 #include "ui/check_result.h"
+#include "ui/report_folder.h"
 
 namespace quillo::ui {
 
@@ -26,8 +27,14 @@ QByteArray reportJson(const std::vector<CheckedEntry>& checked);
 // index.html: a table with a thumbnail of each entry's screenshot; every text is escaped.
 QByteArray reportHtml(const std::vector<CheckedEntry>& checked);
 
-// Writes the screenshots, report.json and index.html into `folder`, each file whole or not at
-// all; returns the message for the user, empty when all were written.
-QString writeCheckReport(const QString& folder, const std::vector<CheckedEntry>& checked);
+// Writes the entry's screenshot into `folder` under screenshotName, as soon as the entry has
+// its result, and lets go of its bytes: only the text of a result stays in memory. Returns the
+// message for the user, empty when written (or when there was no picture).
+QString writeScreenshot(const ReportFolder& folder, CheckedEntry& checked, size_t index,
+                        size_t count);
+
+// Writes report.json and index.html into `folder`, each file whole or not at all; returns the
+// message for the user, empty when both were written.
+QString writeCheckReport(const ReportFolder& folder, const std::vector<CheckedEntry>& checked);
 
 }  // namespace quillo::ui

@@ -13,11 +13,12 @@
 namespace quillo::ui {
 namespace {
 
-constexpr char kHelp[] =
+constexpr char kSynopsis[] =
     "Usage: quillo [--help | --version]\n"
     "       quillo open [--referer TEXT] [--] URL\n"
     "       quillo check [--file FILE] [--entry DESCRIPTION]... [--report DIR]\n"
-    "                    [--timeout SECONDS] [--jobs N]\n"
+    "                    [--timeout SECONDS] [--jobs N]\n";
+constexpr char kHelp[] =
     "Opens web pages while reporting a chosen page as the referring page.\n"
     "\n"
     "Without a command, quillo opens its main window. The catalogue of spoof entries is\n"
@@ -46,7 +47,8 @@ constexpr char kHelp[] =
     "  --entry DESCRIPTION  check only the entries described so (again for more); a\n"
     "                       description that no entry has is an error\n"
     "  --report DIR         the report folder, made when missing; files of the same names in\n"
-    "                       it are replaced (default: quillo-check-YYYYMMDD-HHMMSS here)\n"
+    "                       it are replaced (default: quillo-check-YYYYMMDD-HHMMSS here). It\n"
+    "                       must be a folder of yours that nobody else may write to\n"
     "  --timeout SECONDS    how long to wait for each load, 1 to 3600 (default 30)\n"
     "  --jobs N             how many entries load at once, 1 to 8 (default 2)\n"
     "On a terminal it shows its progress; at the end it prints a one-line summary.\n"
@@ -65,26 +67,37 @@ void printVersion() {
 
 }  // namespace
 
-void printUsage() { std::fputs(kHelp, stdout); }
+void printUsage() {
+    std::fputs(kSynopsis, stdout);
+    std::fputs(kHelp, stdout);
+}
+
+int refuseArguments(const char* argument) {
+    std::fprintf(stderr, "quillo: unexpected argument %s\n%sTry 'quillo --help' for more.\n",
+                 argument, kSynopsis);
+    return 2;
+}
 
 std::optional<int> runCommand(int& argc, char** argv) {
     if (argc < 2) return std::nullopt;
     if (std::strcmp(argv[1], "open") == 0) return runOpenCommand(argc, argv, browserHelperPath());
     if (std::strcmp(argv[1], "check") == 0) return runCheckCommand(argc, argv, browserHelperPath());
+    // A word that is neither a command nor an option (Qt's own start with '-').
+    if (argv[1][0] != '-') return refuseArguments(argv[1]);
     return std::nullopt;
 }
 
 std::optional<int> answerInformationOptions(int argc, char** argv) {
-    if (argc != 2) return std::nullopt;
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    if (argc < 2) return std::nullopt;
+    const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+    const bool version = std::strcmp(argv[1], "--version") == 0;
+    if (!help && !version) return std::nullopt;
+    if (argc > 2) return refuseArguments(argv[2]);
+    if (help)
         printUsage();
-        return 0;
-    }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    else
         printVersion();
-        return 0;
-    }
-    return std::nullopt;
+    return 0;
 }
 
 }  // namespace quillo::ui

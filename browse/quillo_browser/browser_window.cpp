@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "browse/quillo_browser/downloads.h"
 #include "browse/quillo_browser/error_page.h"
 #include "browse/quillo_browser/load_retry.h"
 #include "browse/quillo_browser/sent_button.h"
@@ -132,6 +133,20 @@ void addressActivate(GtkEntry* entry, BrowserWindow* w) {
     gtk_widget_grab_focus(GTK_WIDGET(w->view));
 }
 
+// A download of this window's page was refused (see downloads.h): the window says so, where a
+// browser would have asked where to save it.
+void webContextDownloadStarted(WebKitWebContext*, WebKitDownload* download, BrowserWindow* w) {
+    if (webkit_download_get_web_view(download) != w->view) return;
+    const std::string text =
+        "Not saved: " + downloadName(download) + ". Quillo's browser does not save downloads.";
+    gtk_label_set_text(GTK_LABEL(w->noticeText), text.c_str());
+    gtk_widget_show(w->notice);
+}
+
+void noticeResponse(GtkInfoBar* notice, gint, BrowserWindow*) {
+    gtk_widget_hide(GTK_WIDGET(notice));
+}
+
 void backClicked(GtkButton*, BrowserWindow* w) { webkit_web_view_go_back(w->view); }
 
 void forwardClicked(GtkButton*, BrowserWindow* w) { webkit_web_view_go_forward(w->view); }
@@ -175,6 +190,7 @@ void windowDestroy(GtkWidget*, BrowserWindow* w) {
     g_signal_handlers_disconnect_by_data(w->view, w);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(w->view), w);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(w->view), w);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(w->view), w);
     delete w;
 }
 
@@ -200,6 +216,17 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     gtk_widget_set_sensitive(w->back, FALSE);
     gtk_widget_set_sensitive(w->forward, FALSE);
     w->sent = newSentButton(w->view);
+    w->notice = gtk_info_bar_new();
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(w->notice), GTK_MESSAGE_WARNING);
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(w->notice), TRUE);
+    w->noticeText = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(w->noticeText), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(w->noticeText), 0);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(w->notice))),
+                      w->noticeText);
+    gtk_widget_show(w->noticeText);
+    // The window's show_all leaves it hidden.
+    gtk_widget_set_no_show_all(w->notice, TRUE);
 
     GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
     gtk_container_set_border_width(GTK_CONTAINER(bar), 2);
@@ -210,6 +237,7 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     gtk_box_pack_start(GTK_BOX(bar), w->sent, FALSE, FALSE, 0);
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), w->notice, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(w->view), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(w->window), column);
 
@@ -225,8 +253,11 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     g_signal_connect(w->view, "ready-to-show", G_CALLBACK(webViewReadyToShow), w);
     g_signal_connect(w->view, "close", G_CALLBACK(webViewClose), w);
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(webViewWebProcessTerminated), w);
-    g_signal_connect(webkit_web_view_get_inspector(w->view), "attach",
-                     G_CALLBACK(inspectorAttach), w);
+    g_signal_connect(webkit_web_view_get_inspector(w->view), "attach", G_CALLBACK(inspectorAttach),
+                     w);
+    g_signal_connect(webkit_web_view_get_context(w->view), "download-started",
+                     G_CALLBACK(webContextDownloadStarted), w);
+    g_signal_connect(w->notice, "response", G_CALLBACK(noticeResponse), w);
     g_signal_connect(w->address, "activate", G_CALLBACK(addressActivate), w);
     g_signal_connect(w->back, "clicked", G_CALLBACK(backClicked), w);
     g_signal_connect(w->forward, "clicked", G_CALLBACK(forwardClicked), w);

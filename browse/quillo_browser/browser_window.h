@@ -6,7 +6,8 @@
 namespace quillo {
 
 // One browser window: the page, and above it back, forward, reload/stop, the address (which
-// shows the load progress) and "What was sent" (see sent_button.h). WebKit's inspector opens
+// shows the load progress) and "What was sent" (see sent_button.h); between them, a notice that
+// shows when the page's download was refused (see downloads.h). WebKit's inspector opens
 // for its page from the page's menu (Inspect Element), Ctrl+Shift+I or F12. Each window holds
 // the helper's application while it is open.
 struct BrowserWindow {
@@ -16,6 +17,8 @@ struct BrowserWindow {
     GtkWidget* reloadStop;
     GtkWidget* address;
     GtkWidget* sent;
+    GtkWidget* notice;  // hidden until there is something to tell
+    GtkWidget* noticeText;
     WebKitWebView* view;
 };
 
@@ -24,6 +27,5 @@ struct BrowserWindow {
 // gets a view related to its opener's.
 BrowserWindow* newBrowserWindow(WebKitWebView* view);
 void showBrowserWindow(BrowserWindow* window);
-
 
 }  // namespace quillo

@@ -26,6 +26,7 @@
 
 #include "browse/helper_bus.h"
 #include "browse/quillo_browser/spare_views.h"
+#include "browse/quillo_browser/spoof_check.h"
 #include "browse/quillo_browser/spoof_service.h"
 #include "browse/quillo_browser/web_context.h"
 
@@ -86,6 +87,13 @@ void nameNotOwned(GDBusConnection*, const gchar*, gpointer data) {
     g_application_quit(static_cast<Serving*>(data)->app);
 }
 
+// Quillo's private connection has closed (Quillo ended, or is done with this helper): no check
+// can be answered any more, so they all end with their pages; a spoof's window stays.
+void peerClosed(GDBusConnection*, gboolean, GError*, gpointer data) {
+    quillo::abandonChecks();
+    releaseStart(data);
+}
+
 void serve(GApplication*, gpointer data) {
     auto* serving = static_cast<Serving*>(data);
     if (!serving->busName.empty()) {
@@ -94,11 +102,21 @@ void serve(GApplication*, gpointer data) {
                                                       nameOwned, nameNotOwned, serving, nullptr);
         return;
     }
-    g_signal_connect_swapped(serving->connection, "closed", G_CALLBACK(releaseStart), serving);
+    g_signal_connect(serving->connection, "closed", G_CALLBACK(peerClosed), serving);
     g_dbus_connection_start_message_processing(serving->connection);
 }
 
+// Asked to end (at logout, say): the checks and every window go now, a dialog's window
+// included, whose own loop (a print dialog's) would otherwise keep the helper waiting on it.
 gboolean terminationSignal(gpointer app) {
+    quillo::abandonChecks();
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window; window = window->next) g_object_ref(window->data);
+    for (GList* window = windows; window; window = window->next) {
+        gtk_widget_destroy(GTK_WIDGET(window->data));
+        g_object_unref(window->data);
+    }
+    g_list_free(windows);
     g_application_quit(G_APPLICATION(app));
     return G_SOURCE_REMOVE;
 }
@@ -113,6 +131,8 @@ int main(int argc, char* argv[]) {
     }
     const char* peer = argc == 2 ? argv[1] + peerOption : nullptr;
 
+    // WebKit's web-process sandbox stays on, whatever the environment asks of WebKit.
+    g_unsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
     // A runtime folder of another user's, or open to others, is not used at all: WebKit's
     // sandbox and the shared network process then fall back as without one.
     if (!quillo::usableRuntimeFolder()) g_unsetenv("XDG_RUNTIME_DIR");

@@ -3,8 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <set>
 #include <string>
 
+#include "browse/quillo_browser/downloads.h"
 #include "browse/quillo_browser/error_page.h"
 #include "browse/quillo_browser/spare_views.h"
 #include "browse/quillo_browser/spoof_navigation.h"
@@ -14,17 +16,30 @@ namespace quillo {
 namespace {
 
 constexpr char kEmptyTarget[] = "There is no address to load.";
+constexpr char kNotWeb[] = "Only http and https addresses are checked.";
 constexpr char kProcessEnded[] = "The process that showed the page has ended.";
+constexpr char kDownload[] = "The address is a download, which is not saved.";
+constexpr char kNoAnswer[] = "The page did not answer in time.";
+constexpr char kNoPicture[] = "No picture could be taken of the page.";
+constexpr char kAbandoned[] = "The check was abandoned: Quillo has gone.";
 
 struct Check {
     GtkWidget* window;  // never shown on a screen
     WebKitWebView* view;
     guint timeoutMs;
     CheckDone done;
-    guint timer = 0;
+    guint loadTimer = 0;
+    guint deadline = 0;
     bool timedOut = false;
+    // Running, then finishing (its view and page going, which may answer the snapshot at once),
+    // then finished: answered, kept only for a snapshot whose answer is still to come.
+    enum class Stage { Running, Finishing, Finished } stage = Stage::Running;
+    bool snapshotPending = false;
     GCancellable* snapshotCancel = nullptr;
 };
+
+// The checks under way, so that they can be abandoned together.
+std::set<Check*> running;
 
 // Report values are D-Bus strings, which must be UTF-8: a byte that is not is replaced.
 GVariant* text(const std::string& value) {
@@ -69,22 +84,13 @@ GVariant* report(const SpoofLog& log, bool timedOut) {
     return g_variant_builder_end(&builder);
 }
 
-void release() {
-    if (GApplication* application = g_application_get_default()) g_application_release(application);
-}
-
-void finish(Check* check, GBytes* png) {
-    if (check->timer) g_source_remove(check->timer);
-    SpoofLog& log = viewStateOf(check->view).log;
-    log.changed = nullptr;
-    GVariant* answer = report(log, check->timedOut);
-    g_signal_handlers_disconnect_by_data(check->view, check);
-    gtk_widget_destroy(check->window);
-    g_clear_object(&check->snapshotCancel);
-    check->done(answer, png);
-    g_bytes_unref(png);
-    delete check;
-    release();
+// The answer without a view: nothing was loaded.
+void answerUnloaded(const CheckDone& done, const char* why) {
+    SpoofLog nothing;
+    nothing.error = why;
+    GBytes* none = g_bytes_new(nullptr, 0);
+    done(report(nothing, false), none);
+    g_bytes_unref(none);
 }
 
 cairo_status_t appendPng(void* png, const unsigned char* data, unsigned int length) {
@@ -92,31 +98,98 @@ cairo_status_t appendPng(void* png, const unsigned char* data, unsigned int leng
     return CAIRO_STATUS_SUCCESS;
 }
 
-void snapshotTaken(GObject* view, GAsyncResult* result, gpointer data) {
-    cairo_surface_t* surface =
-        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+GBytes* pngOf(cairo_surface_t* surface) {
     GByteArray* png = g_byte_array_new();
-    if (surface &&
-        cairo_surface_write_to_png_stream(surface, appendPng, png) != CAIRO_STATUS_SUCCESS)
+    if (cairo_surface_write_to_png_stream(surface, appendPng, png) != CAIRO_STATUS_SUCCESS)
         g_byte_array_set_size(png, 0);
-    if (surface) cairo_surface_destroy(surface);
-    finish(static_cast<Check*>(data), g_byte_array_free_to_bytes(png));
+    return g_byte_array_free_to_bytes(png);
 }
 
-gboolean snapshotTimeout(gpointer data) {
+// The picture of an entry whose page gave none: the view's size, grey, saying why.
+GBytes* placeholderPng(const std::string& why) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, kCheckViewWidth, kCheckViewHeight);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 24);
+    cairo_move_to(cr, 40, kCheckViewHeight / 2.0);
+    cairo_show_text(cr, why.c_str());
+    cairo_destroy(cr);
+    GBytes* png = pngOf(surface);
+    cairo_surface_destroy(surface);
+    return png;
+}
+
+void release() {
+    if (GApplication* application = g_application_get_default()) g_application_release(application);
+}
+
+// Answers the check, and ends its page: its web process goes at once, whatever its scripts
+// are doing (a page that spins would otherwise keep a processor busy after the check).
+void finish(Check* check, GBytes* png) {
+    check->stage = Check::Stage::Finishing;
+    running.erase(check);
+    if (check->loadTimer) g_source_remove(check->loadTimer);
+    if (check->deadline) g_source_remove(check->deadline);
+    SpoofLog& log = viewStateOf(check->view).log;
+    log.changed = nullptr;
+    GVariant* answer = report(log, check->timedOut);
+    g_signal_handlers_disconnect_by_data(check->view, check);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(check->view), check);
+    webkit_web_view_terminate_web_process(check->view);
+    gtk_widget_destroy(check->window);
+    if (check->snapshotPending) g_cancellable_cancel(check->snapshotCancel);
+    check->done(answer, png);
+    g_bytes_unref(png);
+    check->stage = Check::Stage::Finished;
+    if (!check->snapshotPending) {
+        g_clear_object(&check->snapshotCancel);
+        delete check;
+    }
+    release();
+}
+
+// Ends the check now, with what the log holds and a picture that says why there is none.
+void giveUp(Check* check, const char* why) {
+    SpoofLog& log = viewStateOf(check->view).log;
+    if (!log.error && !log.done()) log.error = why;
+    finish(check, placeholderPng(log.error.value_or(why)));
+}
+
+void snapshotTaken(GObject* view, GAsyncResult* result, gpointer data) {
     auto* check = static_cast<Check*>(data);
-    check->timer = 0;
-    g_cancellable_cancel(check->snapshotCancel);
-    return G_SOURCE_REMOVE;
+    cairo_surface_t* surface =
+        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    check->snapshotPending = false;
+    if (check->stage != Check::Stage::Running) {
+        if (surface) cairo_surface_destroy(surface);
+        // Inside finish, which frees the check once done.
+        if (check->stage == Check::Stage::Finishing) return;
+        g_clear_object(&check->snapshotCancel);
+        delete check;
+        return;
+    }
+    GBytes* png = surface ? pngOf(surface) : nullptr;
+    if (surface) cairo_surface_destroy(surface);
+    if (!png || g_bytes_get_size(png) == 0) {
+        if (png) g_bytes_unref(png);
+        const SpoofLog& log = viewStateOf(check->view).log;
+        png = placeholderPng(log.error.value_or(kNoPicture));
+    }
+    finish(check, png);
 }
 
 // The last step: whatever the view shows now. Later changes of the log are not waited for.
 void takeSnapshot(Check* check) {
     if (check->snapshotCancel) return;
     viewStateOf(check->view).log.changed = nullptr;
-    if (check->timer) g_source_remove(check->timer);
+    if (check->loadTimer) g_source_remove(check->loadTimer);
+    check->loadTimer = 0;
     check->snapshotCancel = g_cancellable_new();
-    check->timer = g_timeout_add(check->timeoutMs, snapshotTimeout, check);
+    check->snapshotPending = true;
     webkit_web_view_get_snapshot(check->view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
                                  WEBKIT_SNAPSHOT_OPTIONS_NONE, check->snapshotCancel, snapshotTaken,
                                  check);
@@ -124,9 +197,19 @@ void takeSnapshot(Check* check) {
 
 gboolean loadTimeout(gpointer data) {
     auto* check = static_cast<Check*>(data);
-    check->timer = 0;
+    check->loadTimer = 0;
     check->timedOut = true;
     takeSnapshot(check);
+    return G_SOURCE_REMOVE;
+}
+
+// The hard limit: the page has not let the check end (its script spins, or its process does
+// not answer the snapshot).
+gboolean deadlinePassed(gpointer data) {
+    auto* check = static_cast<Check*>(data);
+    check->deadline = 0;
+    check->timedOut = true;
+    giveUp(check, kNoAnswer);
     return G_SOURCE_REMOVE;
 }
 
@@ -139,32 +222,87 @@ void webViewWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminatio
     takeSnapshot(check);
 }
 
+// No one is there to answer a dialog, so none is shown: alert, confirm and prompt are
+// dismissed (confirm and beforeunload answered "no", prompt with nothing).
+gboolean webViewScriptDialog(WebKitWebView*, WebKitScriptDialog*, Check*) { return TRUE; }
+
+// Printing would open GTK's print dialog on the screen, and wait for it.
+gboolean webViewPrint(WebKitWebView*, WebKitPrintOperation*, Check*) { return TRUE; }
+
+// A page that asks for a password gets none: its load ends with the server's answer.
+gboolean webViewAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, Check*) {
+    webkit_authentication_request_cancel(request);
+    return TRUE;
+}
+
+gboolean webViewPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, Check*) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+gboolean webViewRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, Check*) {
+    webkit_file_chooser_request_cancel(request);
+    return TRUE;
+}
+
+// The download itself is refused by the view's context (see downloads.h); a spoof whose
+// address is one ends there.
+void webContextDownloadStarted(WebKitWebContext*, WebKitDownload* download, Check* check) {
+    if (webkit_download_get_web_view(download) != check->view) return;
+    SpoofLog& log = viewStateOf(check->view).log;
+    if (log.stage != SpoofLog::Stage::Loading) return;
+    logFailure(log, kDownload);
+    takeSnapshot(check);
+}
+
+bool isWebAddress(const std::string& target) {
+    char* scheme = g_uri_parse_scheme(target.c_str());
+    const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 ||
+                                g_ascii_strcasecmp(scheme, "https") == 0);
+    g_free(scheme);
+    return web;
+}
+
 }  // namespace
 
 void checkSpoof(const Spoof& spoof, guint timeoutMs, CheckDone done) {
-    if (spoof.target.empty()) {
-        SpoofLog nothing;
-        nothing.error = kEmptyTarget;
-        GBytes* none = g_bytes_new(nullptr, 0);
-        done(report(nothing, false), none);
-        g_bytes_unref(none);
-        return;
-    }
+    if (spoof.target.empty()) return answerUnloaded(done, kEmptyTarget);
+    // A check's report and picture may be handed on: a local file or another program's
+    // address has no place in them.
+    if (!isWebAddress(spoof.target)) return answerUnloaded(done, kNotWeb);
     if (GApplication* application = g_application_get_default()) g_application_hold(application);
     auto* check =
         new Check{gtk_offscreen_window_new(), takeSpareView(), timeoutMs, std::move(done)};
+    running.insert(check);
     gtk_window_set_default_size(GTK_WINDOW(check->window), kCheckViewWidth, kCheckViewHeight);
     gtk_container_add(GTK_CONTAINER(check->window), GTK_WIDGET(check->view));
     g_object_unref(check->view);  // the window holds it
     gtk_widget_show_all(check->window);
     showErrorPagesIn(check->view);
-    g_signal_connect(check->view, "web-process-terminated", G_CALLBACK(webViewWebProcessTerminated),
-                     check);
+    const struct {
+        const char* signal;
+        GCallback handler;
+    } handlers[] = {
+        {"web-process-terminated", G_CALLBACK(webViewWebProcessTerminated)},
+        {"script-dialog", G_CALLBACK(webViewScriptDialog)},
+        {"print", G_CALLBACK(webViewPrint)},
+        {"authenticate", G_CALLBACK(webViewAuthenticate)},
+        {"permission-request", G_CALLBACK(webViewPermissionRequest)},
+        {"run-file-chooser", G_CALLBACK(webViewRunFileChooser)},
+    };
+    for (const auto& h : handlers) g_signal_connect(check->view, h.signal, h.handler, check);
+    g_signal_connect(webkit_web_view_get_context(check->view), "download-started",
+                     G_CALLBACK(webContextDownloadStarted), check);
     viewStateOf(check->view).log.changed = [check] {
         if (viewStateOf(check->view).log.done()) takeSnapshot(check);
     };
-    check->timer = g_timeout_add(timeoutMs, loadTimeout, check);
+    check->loadTimer = g_timeout_add(timeoutMs, loadTimeout, check);
+    check->deadline = g_timeout_add(timeoutMs + kCheckAnswerGraceMs, deadlinePassed, check);
     startSpoofNavigation(check->view, spoof.target, spoof.headers);
+}
+
+void abandonChecks() {
+    while (!running.empty()) giveUp(*running.begin(), kAbandoned);
 }
 
 }  // namespace quillo

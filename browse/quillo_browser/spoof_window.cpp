@@ -7,12 +7,18 @@
 #include "browse/quillo_browser/spoof_navigation.h"
 
 namespace quillo {
+namespace {
+
+constexpr char kRefererName[] = "Referer";
+
+}  // namespace
 
 std::optional<Spoof> spoofFrom(const std::string& target, std::string_view headerBlock) {
     if (target.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
         return std::nullopt;
     std::optional<std::vector<HeaderLine>> headers = parseHeaderBlock(headerBlock);
-    if (!headers) return std::nullopt;
+    // Quillo sends one header, the Referer; the helper sends no other for anyone.
+    if (!headers || headers->size() != 1 || (*headers)[0].name != kRefererName) return std::nullopt;
     return Spoof{target, std::move(*headers)};
 }
 

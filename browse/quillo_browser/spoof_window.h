@@ -16,8 +16,9 @@ struct Spoof {
     std::vector<HeaderLine> headers;
 };
 
-// The spoof of a request as it came in: nothing when the header block is not whole header
-// lines or the target holds a line break or NUL.
+// The spoof of a request as it came in: nothing when the header block is not one whole
+// Referer line (no other header is ever sent for a caller) or the target holds a line break
+// or NUL.
 std::optional<Spoof> spoofFrom(const std::string& target, std::string_view headerBlock);
 
 // Opens a new window and starts loading the target there, every request of its redirect chain

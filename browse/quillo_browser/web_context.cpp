@@ -4,6 +4,7 @@
 #include <string>
 
 #include "browse/helper_location.h"
+#include "browse/quillo_browser/downloads.h"
 #include "browse/quillo_browser/redirect_messages.h"
 
 namespace quillo {
@@ -108,6 +109,7 @@ WebKitWebContext* newSpoofContext() {
     // never carry the referrer there), and nothing of the visit is kept afterwards.
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_sandbox_enabled(context, kSandboxed);
+    refuseDownloads(context);
     // Before its web process starts. The sandbox lets the web process read that folder.
     if (!webProcessModuleFolder().empty())
         webkit_web_context_set_web_extensions_directory(context, webProcessModuleFolder().c_str());

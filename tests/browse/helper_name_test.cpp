@@ -5,11 +5,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "browse/helper_bus.h"
+#include "catalogue/list_error.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
@@ -59,6 +64,14 @@ TEST_F(HelperName, ABadRequestIsRefusedAndOpensNothing) {
         {"a bare LF in the header block", server.url("/bad"), "Referer: r\nX: y\r\n"},
         {"a line break in the target", server.url("/bad\r\nX: y"), "Referer: r\r\n"},
         {"a NUL in the target", server.url("/bad") + std::string(1, '\0'), "Referer: r\r\n"},
+        // Quillo sends the Referer alone; the helper sends no other header for any caller.
+        {"no header", server.url("/bad"), ""},
+        {"a header that is not the Referer", server.url("/bad"), "X-Forwarded-For: 10.0.0.1\r\n"},
+        {"a Host header", server.url("/bad"), "Host: evil.example\r\n"},
+        {"the Referer and another header", server.url("/bad"),
+         "Referer: r\r\nAuthorization: Basic dXNlcjpwYXNz\r\n"},
+        {"two Referers", server.url("/bad"), "Referer: r\r\nReferer: s\r\n"},
+        {"the Referer's name in other letters", server.url("/bad"), "referer: r\r\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(callOpenSpoof(c.target, c.headers), "The request is not valid") << c.name;
@@ -67,6 +80,41 @@ TEST_F(HelperName, ABadRequestIsRefusedAndOpensNothing) {
     onlyHeadFor(server, "/after");
     EXPECT_TRUE(headsFor(server.heads(), "/bad").empty());
     EXPECT_EQ(x_->windowsOf(helper).size(), 2u);
+}
+
+// What a program of the user's that took the helper's name first would be sent: it records
+// every call made to it, and answers none.
+class Squatter final : public QDBusVirtualObject {
+public:
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        calls.push_back(message.member().toStdString());
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+    std::vector<std::string> calls;
+};
+
+TEST_F(HelperName, AProgramThatTookTheNameFirstIsSentNothing) {
+    LoopbackHttpServer server;
+    QDBusConnection squatting = QDBusConnection::connectToBus(
+        QString::fromStdString(sharedSessionBus().address()), "squatter");
+    ASSERT_TRUE(squatting.isConnected());
+    Squatter squatter;
+    ASSERT_TRUE(squatting.registerVirtualObject(kHelperObjectPath, &squatter));
+    ASSERT_TRUE(squatting.registerService(QString::fromStdString(helperName())));
+
+    try {
+        spoof(server.url("/secret?token=abc"), spoofHeader("https://intranet.example/report"));
+        ADD_FAILURE() << "the spoof went to the program that holds the name";
+    } catch (const QuilloError& e) {
+        EXPECT_NE(std::string(e.what()).find("holds the browser helper's name"), std::string::npos)
+            << e.what();
+    }
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(squatter.calls.empty()) << squatter.calls.front();
+    EXPECT_TRUE(server.heads().empty());
+    squatting.unregisterService(QString::fromStdString(helperName()));
+    QDBusConnection::disconnectFromBus("squatter");
 }
 
 TEST_F(HelperName, AHelperWithNoDisplaySaysSoAndEnds) {

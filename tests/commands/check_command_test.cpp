@@ -46,12 +46,7 @@ protected:
     }
     // The report's entries by description.
     std::map<std::string, QJsonObject> report(const char* folder) const {
-        QFile file(folder_.filePath(folder) + "/report.json");
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        std::map<std::string, QJsonObject> byDescription;
-        for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).array())
-            byDescription[entry["description"].toString().toStdString()] = entry.toObject();
-        return byDescription;
+        return reportEntries(folder_.filePath(folder));
     }
     QTemporaryDir folder_;
 };

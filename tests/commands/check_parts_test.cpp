@@ -14,6 +14,7 @@
 
 #include "ui/check_entries.h"
 #include "ui/check_options.h"
+#include "ui/check_progress.h"
 #include "ui/check_report.h"
 #include "ui/check_result.h"
 
@@ -272,6 +273,30 @@ TEST(CheckReport, ScreenshotsAreNumberedToSortInOrder) {
     EXPECT_EQ(screenshotName(0, 20), "entry-001.png");
     EXPECT_EQ(screenshotName(19, 20), "entry-020.png");
     EXPECT_EQ(screenshotName(41, 1200), "entry-0042.png");
+}
+
+}  // namespace
+}  // namespace quillo::ui
+
+namespace quillo::ui {
+namespace {
+
+// A description reaches the terminal's progress line with nothing a terminal would act on.
+TEST(CheckProgress, ControlCharactersAndStrayBytesAreShownAsQuestionMarks) {
+    const struct {
+        std::string description, shown;
+    } cases[] = {
+        {"plain words", "plain words"},
+        {"\x1b[2Jcleared", "?[2Jcleared"},                     // ESC
+        {"bell\a tab\t cr\r del\x7f", "bell? tab? cr? del?"},  // C0 and DEL
+        {"csi \xc2\2332J", "csi ?2J"},                         // U+009B, CSI, in UTF-8
+        {"nel \xc2\x85 end", "nel ? end"},                     // U+0085
+        {"raw \2332J", "raw ?2J"},   // a lone byte 0x9B, which is not UTF-8
+        {"cut \xe2\x82", "cut ??"},  // a character cut short
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"\xc0\xaf overlong", "?? overlong"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printableText(c.description), c.shown) << c.shown;
 }
 
 }  // namespace

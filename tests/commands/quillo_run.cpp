@@ -1,29 +1,41 @@
 #include "tests/commands/quillo_run.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <chrono>
 
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/wait_until.h"
 
 namespace quillo::test {
 namespace {
 
 constexpr auto kRunWait = std::chrono::minutes(3);
+constexpr int kPollMs = 50;
 
 }  // namespace
 
 QuilloRun runQuillo(const QStringList& arguments, const QString& folder,
-                    const QProcessEnvironment& environment, const QString& program) {
+                    const QProcessEnvironment& environment, const QString& program,
+                    const std::function<void()>& whileRunning) {
     QProcess quillo;
     quillo.setProcessEnvironment(environment);
     if (!folder.isEmpty()) quillo.setWorkingDirectory(folder);
     quillo.start(program, arguments);
     QuilloRun run;
-    if (!quillo.waitForFinished(static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(kRunWait).count()))) {
+    const bool ended = waitUntil(
+        [&] {
+            if (whileRunning) whileRunning();
+            return quillo.waitForFinished(kPollMs);
+        },
+        kRunWait);
+    if (!ended) {
         quillo.kill();
         quillo.waitForFinished();
         return run;
@@ -32,6 +44,15 @@ QuilloRun runQuillo(const QStringList& arguments, const QString& folder,
     run.out = quillo.readAllStandardOutput().toStdString();
     run.err = quillo.readAllStandardError().toStdString();
     return run;
+}
+
+std::map<std::string, QJsonObject> reportEntries(const QString& reportFolder) {
+    QFile file(reportFolder + "/report.json");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << reportFolder.toStdString();
+    std::map<std::string, QJsonObject> byDescription;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).array())
+        byDescription[entry["description"].toString().toStdString()] = entry.toObject();
+    return byDescription;
 }
 
 int runningHelpers() {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <functional>
+#include <map>
 #include <string>
 
 namespace quillo::test {
@@ -15,11 +18,15 @@ struct QuilloRun {
 
 // Runs the quillo built beside these tests (or `program`) with `arguments`, in `folder` (the
 // test's when empty) and `environment`, and waits for its end (a generous bound: the machine
-// may be slow).
+// may be slow), calling `whileRunning` every few milliseconds until then.
 QuilloRun runQuillo(
     const QStringList& arguments, const QString& folder = {},
     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-    const QString& program = QUILLO_PROGRAM_PATH);
+    const QString& program = QUILLO_PROGRAM_PATH,
+    const std::function<void()>& whileRunning = nullptr);
+
+// The entries of the report.json in `reportFolder`, by description.
+std::map<std::string, QJsonObject> reportEntries(const QString& reportFolder);
 
 // How many running processes below this one are browser helpers (by their process name).
 int runningHelpers();

@@ -61,6 +61,13 @@ XSession::~XSession() { XCloseDisplay(display_); }
 
 std::vector<TopWindow> XSession::windowsOf(pid_t pid) {
     std::vector<TopWindow> found;
+    for (const TopWindow& window : shownWindows())
+        if (window.pid == pid) found.push_back(window);
+    return found;
+}
+
+std::vector<TopWindow> XSession::shownWindows() {
+    std::vector<TopWindow> found;
     Window root = DefaultRootWindow(display_), parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
@@ -68,9 +75,10 @@ std::vector<TopWindow> XSession::windowsOf(pid_t pid) {
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display_, children[i], &attributes) ||
-            attributes.map_state != IsViewable || windowPid(display_, children[i]) != pid)
+            attributes.map_state != IsViewable)
             continue;
-        found.push_back({children[i], windowTitle(display_, children[i]), attributes.x,
+        found.push_back({children[i], windowTitle(display_, children[i]),
+                         static_cast<pid_t>(windowPid(display_, children[i])), attributes.x,
                          attributes.y, attributes.width, attributes.height});
     }
     if (children) XFree(children);

@@ -15,6 +15,7 @@ namespace quillo::test {
 struct TopWindow {
     unsigned long id = 0;
     std::string title;  // _NET_WM_NAME, else WM_NAME
+    pid_t pid = -1;     // _NET_WM_PID
     int x = 0, y = 0, width = 0, height = 0;
 };
 
@@ -28,6 +29,8 @@ public:
 
     // The shown top-level windows whose _NET_WM_PID is `pid`.
     std::vector<TopWindow> windowsOf(pid_t pid);
+    // Every shown top-level window, whoever made it.
+    std::vector<TopWindow> shownWindows();
     // A left click at a point of the screen, as the mouse would give it (XTest).
     void click(int x, int y);
     // Presses the keys named (X keysym names, "Control_L", "l") together, then lets go.

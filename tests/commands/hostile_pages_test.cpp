@@ -1,0 +1,127 @@
+// `quillo check` of pages that fight it: downloads, script dialogs, printing, a script that never
+// returns, a popup. Every entry ends by the check's own limit, nothing reaches the home folder
+// or the screen, and nothing of the check is left running once it has returned.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "tests/browse/helper_fixture.h"
+#include "tests/commands/quillo_run.h"
+#include "tests/support/child_processes.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/test_home.h"
+#include "tests/support/wait_until.h"
+#include "tests/support/x_windows.h"
+
+namespace quillo::test {
+namespace {
+
+constexpr char kTimeoutSeconds[] = "3";
+constexpr char kAttachment[] = "Content-Disposition: attachment; filename=\"important.txt\"\r\n";
+constexpr char kFreshAttachment[] = "Content-Disposition: attachment; filename=\"fresh.txt\"\r\n";
+
+// The processes below this test's that belong to a browser: helpers, WebKit's, the sandbox's.
+std::set<std::string> browserProcesses() {
+    std::set<std::string> found;
+    for (pid_t pid : descendantsOf(::getpid())) {
+        const std::string name = processName(pid);
+        if (isRunning(pid) && (name.rfind("quillo-browser", 0) == 0 ||
+                               name.rfind("WebKit", 0) == 0 || name == "bwrap"))
+            found.insert(name + " " + std::to_string(pid));
+    }
+    return found;
+}
+
+class HostilePages : public HelperOnScreenTest {
+protected:
+    void SetUp() override {
+        HelperOnScreenTest::SetUp();
+        ASSERT_TRUE(folder_.isValid());
+        home_ = folder_.filePath("home");
+        makeTestHome(home_.toStdString());
+    }
+
+    // Runs `quillo check` in the test's folder with the test's home folder, and keeps every
+    // window that showed on the display while it ran.
+    QuilloRun check(std::map<unsigned long, TopWindow>& shown) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home_);
+        environment.insert("XDG_CONFIG_HOME", home_ + "/.config");
+        for (const char* variable : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            environment.insert(variable, folder_.filePath("caches"));
+        return runQuillo({"check", "--timeout", kTimeoutSeconds, "--report", "report"},
+                         folder_.path(), environment, QUILLO_PROGRAM_PATH, [&] {
+                             for (const TopWindow& window : x_->shownWindows())
+                                 shown[window.id] = window;
+                         });
+    }
+
+    QTemporaryDir folder_;
+    QString home_;
+};
+
+TEST_F(HostilePages, EveryEntryEndsAndNothingReachesTheDiskOrTheScreen) {
+    LoopbackHttpServer site;
+    site.addPage("/existing", "bytes of the page's choosing\n", "200 OK", kAttachment);
+    site.addPage("/fresh", "bytes of the page's choosing\n", "200 OK", kFreshAttachment);
+    site.addPage("/alert",
+                 "<!DOCTYPE html><title>Dialogs</title>"
+                 "<script>alert(1); confirm(2); prompt(3)</script><p>after the dialogs");
+    site.addPage("/print", "<!DOCTYPE html><title>Print</title><script>print()</script><p>printed");
+    site.addPage("/loop", "<!DOCTYPE html><title>Loop</title><script>for (;;) {}</script>");
+    site.addPage("/popup",
+                 "<!DOCTYPE html><title>Popup</title>"
+                 "<script>window.open('/alert', '_blank', 'width=400')</script><p>opener");
+    std::string spoofs;
+    for (const char* route : {"existing", "fresh", "alert", "print", "loop", "popup"})
+        spoofs += std::string(route) + ";" + site.url(std::string("/") + route) +
+                  ";https://ref.example/\r\n";
+    std::ofstream(folder_.filePath("spoofs.txt").toStdString(), std::ios::binary) << spoofs;
+    const std::map<std::string, std::string> homeBefore = filesBelow(home_.toStdString());
+
+    std::map<unsigned long, TopWindow> shown;
+    const QuilloRun run = check(shown);
+    EXPECT_EQ(run.exitStatus, 1) << run.err;  // the downloads and the loop fail
+    EXPECT_EQ(run.out, "3 of 6 entries passed, 3 failed; report: report/index.html\n");
+
+    EXPECT_EQ(filesBelow(home_.toStdString()), homeBefore);
+    for (const auto& [id, window] : shown)
+        ADD_FAILURE() << "a window showed: \"" << window.title << "\" of process " << window.pid;
+    // The command waits for its helper; what the helper started goes with it.
+    EXPECT_EQ(runningHelpers(), 0);
+    EXPECT_TRUE(waitUntil([] { return browserProcesses().empty(); }, kHelperWait))
+        << *browserProcesses().begin();
+
+    std::map<std::string, QJsonObject> entries = reportEntries(folder_.filePath("report"));
+    ASSERT_EQ(entries.size(), 6u);
+    for (const char* download : {"existing", "fresh"}) {
+        EXPECT_EQ(entries[download]["error"].toString(),
+                  "The address is a download, which is not saved.")
+            << download;
+    }
+    for (const char* passing : {"alert", "print", "popup"}) {
+        EXPECT_TRUE(entries[passing]["passed"].toBool())
+            << passing << ": " << entries[passing]["failure"].toString().toStdString();
+    }
+    EXPECT_EQ(entries["alert"]["title"].toString(), "Dialogs");
+    // Ended by the helper's own limit, not by Quillo giving up on the helper.
+    EXPECT_EQ(entries["loop"]["error"].toString(), "The page did not answer in time.");
+    EXPECT_TRUE(entries["loop"]["timed_out"].toBool());
+    // Every entry has its picture: the page's, or one that says why there is none.
+    for (const auto& [description, entry] : entries) {
+        const QString shot = entry["screenshot"].toString();
+        EXPECT_FALSE(shot.isEmpty()) << description;
+        EXPECT_TRUE(QFile::exists(folder_.filePath("report/" + shot))) << description;
+    }
+}
+
+}  // namespace
+}  // namespace quillo::test

@@ -1,0 +1,109 @@
+#include "ui/report_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace quillo::ui {
+namespace {
+
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+// Tries at a free temporary name before giving up (each name is random).
+constexpr int kTemporaryNameTries = 16;
+
+std::string why(int error) { return std::strerror(error); }
+
+// Makes the missing folders above `path`, as `mkdir -p` would.
+void makeParents(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0777);
+}
+
+std::string temporaryName(const std::string& name) {
+    static std::mt19937_64 random{std::random_device{}()};
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix;
+    for (int i = 0; i < 8; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+    return "." + name + "." + suffix + ".tmp";
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<ReportFolder> ReportFolder::open(const std::string& given, std::string& error) {
+    const std::string named = "the report folder " + given;
+    // A trailing '/' would make the kernel follow a link in the folder's place.
+    std::string path = given;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    makeParents(path);
+    if (::mkdir(path.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+        error = "cannot make " + named + " (" + why(errno) + ")";
+        return std::nullopt;
+    }
+    // O_NOFOLLOW: a link in the folder's place is refused, not followed.
+    Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!folder.ok()) {
+        const int fault = errno;
+        struct stat link {};
+        error = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)
+                    ? named + " is a symbolic link; give the folder itself"
+                    : "cannot use " + named + " (" + why(fault) + ")";
+        return std::nullopt;
+    }
+    if (::fstat(folder.get(), &status) != 0) {
+        error = "cannot use " + named + " (" + why(errno) + ")";
+        return std::nullopt;
+    }
+    if (status.st_uid != ::geteuid()) {
+        error = named + " belongs to another user; give a folder of your own";
+        return std::nullopt;
+    }
+    if (status.st_mode & (S_IWGRP | S_IWOTH)) {
+        error = named + " may be written by other users; give a folder only you can write to";
+        return std::nullopt;
+    }
+    return ReportFolder(std::move(folder), given);
+}
+
+std::string ReportFolder::write(const std::string& name, std::string_view bytes) const {
+    const std::string failed = "cannot write " + filePath(name) + " (";
+    std::string temporary;
+    Fd file;
+    for (int tries = 0; tries < kTemporaryNameTries && !file.ok(); ++tries) {
+        temporary = temporaryName(name);
+        // O_EXCL: never an existing file, nor a link, at that name.
+        file = Fd(::openat(folder_.get(), temporary.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+        if (!file.ok() && errno != EEXIST) return failed + why(errno) + ")";
+    }
+    if (!file.ok()) return failed + why(EEXIST) + ")";
+    if (!writeAll(file.get(), bytes) || !file.close()) {
+        const int fault = errno;
+        ::unlinkat(folder_.get(), temporary.c_str(), 0);
+        return failed + why(fault) + ")";
+    }
+    if (::renameat(folder_.get(), temporary.c_str(), folder_.get(), name.c_str()) != 0) {
+        const int renameFault = errno;
+        ::unlinkat(folder_.get(), temporary.c_str(), 0);
+        return failed + why(renameFault) + ")";
+    }
+    return {};
+}
+
+}  // namespace quillo::ui

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalogue/unique_fd.h"
+
+namespace quillo::ui {
+
+// The folder `quillo check` writes its report into, held open from the start, so that every
+// file lands in that very folder whatever happens to its path meanwhile.
+class ReportFolder {
+public:
+    // Opens `path`, making it with mode 0700 when it is missing (and its missing parents as
+    // `mkdir -p` does). An existing folder is used only when it is a real folder (not a link to
+    // one) of this user's that nobody else may write to: a folder where another user could
+    // plant links is refused. `error` receives the message, which names the folder.
+    static std::optional<ReportFolder> open(const std::string& path, std::string& error);
+
+    // Writes `bytes` as the file `name` of the folder: into a new temporary file (mode 0600)
+    // that is then renamed over `name`. A link of that name is replaced, and its target is
+    // never opened. Returns the message when it could not, empty when written.
+    std::string write(const std::string& name, std::string_view bytes) const;
+
+    // The path of the folder's file `name`, as the user gave the folder.
+    std::string filePath(const std::string& name) const {
+        return path_.empty() || path_.back() == '/' ? path_ + name : path_ + "/" + name;
+    }
+
+private:
+    ReportFolder(Fd folder, std::string path)
+        : folder_(std::move(folder)), path_(std::move(path)) {}
+
+    Fd folder_;
+    std::string path_;
+};
+
+}  // namespace quillo::ui
