@@ -76,6 +76,12 @@ open_ms=$(spoof_figure open-warm open-warm)
 check_out=$("$bin/spoof_bench" check-20 "$(( runs < 3 ? runs : 3 ))" 2>/dev/null)
 check_ms=$(awk '$1 == "check-20" {print $2}' <<<"$check_out" | median)
 shots_ms=$(awk '$1 == "chromium-screenshots-20" {print $2}' <<<"$check_out" | median)
+# `quillo check` of 50 and 200 busy pages (a screenshot of about 1 MB each): Quillo's own peak
+# memory, above the same program printing its help (one run: 200 entries take a minute or two).
+memory_out=$("$bin/spoof_bench" check-memory 1 2>/dev/null)
+check_empty_kib=$(awk '$1 == "check-empty-kib" {print $2}' <<<"$memory_out" | median)
+check50_kib=$(awk '$1 == "check-50-kib" {print $2}' <<<"$memory_out" | median)
+check200_kib=$(awk '$1 == "check-200-kib" {print $2}' <<<"$memory_out" | median)
 fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
@@ -110,6 +116,10 @@ row "  (peer: cold Chromium)" "$chromium_ms" "" "" ""
 row "quillo open, helper running" "$open_ms" "" "$(ratio "$open_ms" "$chromium_ms") x cold Chromium" "<= 0.1 x"
 row "quillo check, 20 entries, 2 jobs" "$check_ms" "" "$(ratio "$check_ms" "$shots_ms") x 20 headless shots" "<= 0.5 x"
 row "  (peer: 20 chromium --screenshot)" "$shots_ms" "" "" ""
+printf '%-34s %12s %16s %-26s %s\n' "quillo check, 50 busy pages, peak" "" \
+    "$(mb_above "$check50_kib" "$check_empty_kib")" "" "<= 60 MB, flat"
+printf '%-34s %12s %16s %-26s %s\n' "quillo check, 200 busy pages, peak" "" \
+    "$(mb_above "$check200_kib" "$check_empty_kib")" "" "<= 60 MB, flat"
 printf '%-34s %12s %16s %-26s %s\n' "idle helper with spares (PSS)" "" "$idle_mb MB" "$(ratio "$idle_mb" "$chromium_mb") x idle Chromium" "<= 0.6 x"
 printf '%-34s %12s %16s %-26s %s\n' "  (peer: Chromium, blank page)" "" "$chromium_mb MB" "" ""
 printf '%-34s %9.1f s  %16s %-26s %s\n' "  gone after last window closed" "$idle_gone_s" "" "" "<= 60 s"

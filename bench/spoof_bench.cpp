@@ -1,15 +1,20 @@
 // Times a spoof from the press of "Spoof" to its request arriving at a loopback HTTP server,
 // on an Xvfb display this program starts, against a cold Chromium opening the same URL.
 //   spoof_bench quillo-cold|quillo-warm|quillo-chosen|quillo-burst|quillo-stall|add-after-spoof|
-//               helper-idle|chromium-cold|chromium-idle|open-warm|check-20 RUNS
+//               helper-idle|chromium-cold|chromium-idle|open-warm|check-20|check-memory RUNS
 // open-warm: `quillo open` with a helper running, from its start to its request arriving.
 // check-20: `quillo check` of 20 loopback entries with 2 jobs, start to end ("check-20"),
 // against 20 `chromium --headless --screenshot` runs of the same pages one after the other
 // ("chromium-screenshots-20"), in turns.
+// check-memory: the peak memory (resident, KiB) of `quillo check` over 50 and 200 busy pages
+// (a screenshot of about 1 MB each), 2 jobs ("check-50-kib", "check-200-kib"), and of the same
+// program that only prints its help ("check-empty-kib").
 // Prints one line per run: "<figure> <value>" (milliseconds; for helper-idle, "helper-pss
 // <MB>" and "helper-gone <seconds after its last window closed>").
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -425,6 +430,86 @@ int checkTwenty(int runs, pid_t keep) {
     return 0;
 }
 
+// The peak of `pid`'s resident memory so far (VmHWM), in KiB; -1 when unknown.
+long peakKibOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Runs `quillo` with `words` to its end; the peak of its own resident memory in KiB (not its
+// helper's, which it collects: the rusage of wait4 would count that one), or -1 when it could
+// not be run or failed (exit 1, a failed entry, counts as run). The peak is read as the process
+// ends, before its memory goes, where ptrace stops it.
+long peakKibOfQuillo(const std::vector<std::string>& words) {
+    std::vector<std::string> all{quilloProgram()};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (const std::string& word : all) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::raise(SIGSTOP);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (child < 0) return -1;
+    int status = 0;
+    ::waitpid(child, &status, 0);  // its SIGSTOP
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC);
+    ::ptrace(PTRACE_CONT, child, nullptr, nullptr);
+    long peak = -1;
+    while (::waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+        const int event = status >> 16;
+        int signal = 0;
+        if (event == PTRACE_EVENT_EXIT)
+            peak = peakKibOf(child);
+        else if (event == 0)
+            signal = WSTOPSIG(status);  // a signal of its own, handed on
+        ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? peak : -1;
+}
+
+// Busy pages: each draws noise on most of its view, so that its screenshot is about 1 MB.
+void writeBusyCheckFile(quillo::test::LoopbackHttpServer& server, int entries,
+                        const std::string& file) {
+    server.addPage("/busy",
+                   "<!DOCTYPE html><title>Busy</title><canvas id=c width=900 height=620></canvas>"
+                   "<script>const c = document.getElementById('c').getContext('2d');"
+                   "const d = c.createImageData(900, 620);"
+                   "for (let i = 0; i < d.data.length; ++i) d.data[i] = i % 4 == 3 ? 255 :"
+                   " Math.random() * 256;"
+                   "c.putImageData(d, 0, 0);</script>");
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < entries; ++i)
+        out << "busy " << i << ";" << server.url("/busy?" + std::to_string(i))
+            << ";http://referrer.example/\r\n";
+}
+
+int checkMemory(int runs, pid_t keep) {
+    quillo::test::LoopbackHttpServer server;
+    for (int entries : {50, 200})
+        writeBusyCheckFile(server, entries, "busy-" + std::to_string(entries) + ".txt");
+    for (int run = 0; run < runs; ++run) {
+        const long empty = peakKibOfQuillo({"check", "--help"});
+        if (empty < 0) return 1;
+        std::printf("check-empty-kib %ld\n", empty);
+        for (int entries : {50, 200}) {
+            const long peak = peakKibOfQuillo({"check", "--file",
+                                               "busy-" + std::to_string(entries) + ".txt",
+                                               "--jobs", "2", "--report", "busy-report"});
+            if (peak < 0) return 1;
+            std::printf("check-%d-kib %ld\n", entries, peak);
+            std::fflush(stdout);
+            quillo::test::endChildrenExcept({keep, busPid});
+        }
+    }
+    return 0;
+}
+
 // Starts Chromium in a session of its own with a fresh profile, opening `url`.
 pid_t startChromium(const std::string& profile, const std::string& url) {
     const pid_t child = ::fork();
@@ -524,6 +609,8 @@ int main(int argc, char** argv) {
         result = openWarm(runs, display.pid());
     else if (mode == "check-20")
         result = checkTwenty(runs, display.pid());
+    else if (mode == "check-memory")
+        result = checkMemory(runs, display.pid());
     display.stop();
     std::system((std::string("rm -rf ") + folder).c_str());
     return result;

@@ -8,10 +8,13 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "browse/spoof_checker.h"
 #include "browse/spoof_launcher.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
@@ -53,6 +56,46 @@ TEST_F(NoSessionBus, EachSpoofStartsAHelperOfItsOwn) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "quillo-browser" || name.rfind("quillo-", 0) != 0) << name;
     }
+}
+
+// A program of the user's that connects to Quillo's private socket before the helper is cut
+// off: it is asked nothing, and its made-up answers never reach a report. The helper Quillo
+// started serves.
+TEST_F(NoSessionBus, AProgramThatReachesTheSocketFirstIsSentNothing) {
+    LoopbackHttpServer server;
+    const std::string record = runtime_ + "/squatter-calls";
+    ::setenv("QUILLO_TEST_SQUATTER_RECORD", record.c_str(), 1);
+    ::setenv("QUILLO_TEST_REAL_HELPER", kBrowserPath, 1);
+    spoofWith(QUILLO_PEER_SQUATTER_PATH, server.url("/open"), spoofHeader("https://r.example/"));
+
+    SpoofChecker checker(QUILLO_PEER_SQUATTER_PATH, kHelperWait);
+    QString startError = "not told";
+    checker.start([&](const QString& error) { startError = error; });
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return startError != "not told";
+        },
+        kHelperWait));
+    ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+    std::optional<SpoofChecker::Answer> answer;
+    checker.check(QByteArray::fromStdString(server.url("/check")),
+                  "Referer: https://r.example/\r\n", std::chrono::seconds(60),
+                  [&](const SpoofChecker::Answer& a) { answer = a; });
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return answer.has_value();
+        },
+        kHelperWait));
+    ::unsetenv("QUILLO_TEST_SQUATTER_RECORD");
+    ::unsetenv("QUILLO_TEST_REAL_HELPER");
+
+    EXPECT_TRUE(answer->error.isEmpty()) << answer->error.toStdString();
+    EXPECT_EQ(answer->report.value("title").toString().toStdString(), "Quillo test page");
+    onlyHeadFor(server, "/open");
+    onlyHeadFor(server, "/check");
+    EXPECT_FALSE(std::filesystem::exists(record)) << "the program that came first was called";
 }
 
 TEST_F(NoSessionBus, NoHelperIsStartedAheadOfNeed) {
