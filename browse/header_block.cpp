@@ -1,5 +1,7 @@
 #include "browse/header_block.h"
 
+#include "base/line_breaks.h"
+
 namespace quillo {
 namespace {
 
@@ -13,10 +15,6 @@ bool isToken(std::string_view name) {
         if (!alnum && kPunctuation.find(c) == std::string_view::npos) return false;
     }
     return true;
-}
-
-bool holdsLineBreakOrNul(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 }  // namespace

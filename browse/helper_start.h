@@ -1,37 +1,39 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <QObject>
+#include <QString>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "browse/helper_spawn.h"
+
 namespace quillo {
 
-// What the helper's standard input, output and error are: Quillo's own, or /dev/null. A helper
-// started by a command on a shell outlives it, and must not hold the shell's pipes open (a
-// `$(quillo open ...)` would wait for the helper's end).
-enum class HelperStreams { Inherited, Detached };
+// A helper being started, and those who wait for it. They are told once: when its owner calls
+// ready() (the helper's name appeared on the bus, or the helper connected), when the helper ends
+// first (with the message that says why, or an empty one when it ended at once because another
+// helper serves), or when `wait` runs out (the helper is killed then). The object goes once it
+// has told them; the helper is collected whenever it ends.
+class HelperStart final : public QObject {
+public:
+    using Then = std::function<void(const QString& error)>;
 
-// Starts the browser helper at `path` with `arguments`, in a session of its own so that its
-// windows outlive Quillo, and returns its process id. It is Quillo's child: the caller collects
-// it. No shell and no PATH: the path is used as given, and a file the kernel cannot run itself
-// is refused. No descriptor of Quillo's but the standard streams (when inherited) reaches it.
-// Raises QuilloError with the message the user sees when the helper is missing or cannot be
-// started; nothing runs then.
-pid_t startHelper(const std::string& path, const std::vector<std::string>& arguments = {},
-                  HelperStreams streams = HelperStreams::Inherited);
+    // Raises QuilloError as startHelper does.
+    HelperStart(const std::string& path, const std::vector<std::string>& arguments,
+                HelperStreams streams, std::chrono::milliseconds wait, QObject* parent);
 
-// Waits up to `grace` for the helper `pid`, a child of this process, to end by itself, then
-// kills it; collects it either way. For a helper that has nothing left to do for this process
-// (its connection has closed), so that none outlives the command that started it.
-void endHelper(pid_t pid, std::chrono::milliseconds grace);
+    void whenDone(Then then) { waiting_.push_back(std::move(then)); }
+    void ready() { finish({}); }
+    pid_t pid() const { return pid_; }
 
-// "The browser window could not be opened: <why>", the error of every failed spoof.
-std::string helperErrorText(const std::string& why);
+private:
+    void finish(const QString& error);
 
-// Why a helper ended before it served: from its exit code (see helper_bus.h), or -1 when a
-// signal ended it.
-std::string helperEndText(int exitCode);
+    pid_t pid_;
+    bool done_ = false;
+    std::vector<Then> waiting_;
+};
 
 }  // namespace quillo

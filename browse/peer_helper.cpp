@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "browse/helper_bus.h"
-#include "browse/helper_ready.h"
+#include "browse/helper_start.h"
 #include "browse/peer_credentials.h"
 
 namespace quillo {

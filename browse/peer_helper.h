@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "browse/helper_start.h"
+#include "browse/helper_spawn.h"
 
 namespace quillo {
 

@@ -12,7 +12,7 @@
 
 #include "browse/helper_bus.h"
 #include "browse/helper_location.h"
-#include "browse/helper_ready.h"
+#include "browse/helper_start.h"
 #include "browse/peer_helper.h"
 
 namespace quillo {

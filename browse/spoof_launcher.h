@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "browse/helper_start.h"
+#include "browse/helper_spawn.h"
 
 class QDBusConnection;
 class QDBusMessage;

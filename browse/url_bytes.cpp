@@ -1,6 +1,7 @@
 #include "browse/url_bytes.h"
 
-#include "catalogue/list_error.h"
+#include "base/line_breaks.h"
+#include "base/quillo_error.h"
 
 namespace quillo {
 
@@ -8,9 +9,9 @@ std::string encodeHighBytes(std::string_view text, const char* refusal) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(text.size());
+    if (holdsLineBreakOrNul(text)) throw QuilloError(refusal);
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\r' || byte == '\n' || byte == '\0') throw QuilloError(refusal);
         if (byte >= 128) {
             encoded += '%';
             encoded += kHex[byte >> 4];

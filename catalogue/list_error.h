@@ -1,16 +1,12 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "base/quillo_error.h"
 
 namespace quillo {
 
-// The one error type of Quillo. Its message is the text the user sees.
-class QuilloError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
+// The platform's texts for the faults of the catalogue and the spoof file.
 QuilloError listIndexOutOfBounds(long index);           // "List index out of bounds (%d)"
 QuilloError unableToInsertLine();                       // "Unable to insert a line"
 QuilloError cannotCreateFile(const std::string& name);  // "Cannot create file %s"

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <thread>
 
+#include "base/fd.h"
 #include "catalogue/list_error.h"
 #include "catalogue/save_steps.h"
-#include "catalogue/unique_fd.h"
 
 namespace quillo {
 namespace {

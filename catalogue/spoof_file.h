@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "base/fd.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/spoof_text.h"
 #include "catalogue/string_list.h"
-#include "catalogue/unique_fd.h"
 
 namespace quillo {
 
@@ -45,7 +45,8 @@ SpoofFileIdentity spoofFileIdentity(const std::string& path);
 // a plain file the same size and times to the nanosecond.
 bool sameSpoofFile(const SpoofFileIdentity& a, const SpoofFileIdentity& b);
 
-// Whether the file at `path` holds exactly the text of `catalogue` (see spoofFileText), without making it.
+// Whether the file at `path` holds exactly the text of `catalogue` (see spoofFileText), without
+// making it.
 bool spoofFileHolds(const std::string& path, const Catalogue& catalogue);
 
 // Reads the spoof file and hands each entry to `append`, in file order. An exception from

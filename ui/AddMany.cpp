@@ -2,7 +2,6 @@
 
 #include <QTextBlock>
 
-#include "ui/Unit1.h"
 #include "ui/exception_handler.h"
 #include "ui/text_bytes.h"
 #include "urltext/url_rules.h"
@@ -46,7 +45,8 @@ std::vector<QString> urlLines(const QPlainTextEdit& box) {
     return lines;
 }
 
-TFrmAddMany::TFrmAddMany(QWidget* parent) : FormDialog(parent) {
+TFrmAddMany::TFrmAddMany(quillo::Catalogue& catalogue, QWidget* parent)
+    : FormDialog(parent), catalogue_(catalogue) {
     buildControls();
     using quillo::ui::handled;
     connect(Add, &QPushButton::clicked, this, handled([this] { AddClick(Add); }));
@@ -108,12 +108,11 @@ void TFrmAddMany::AddClick(QObject*) {
         std::string url = toBytes(line);
         descriptions.push_back(chkDfull->isChecked() ? url : quillo::SiteNameFromUrl(url));
         referrers.push_back(
-            Form1->StripQuery(ChkRefUrl->isChecked() ? url : toBytes(txtref->text())));
+            quillo::StripQuery(ChkRefUrl->isChecked() ? url : toBytes(txtref->text())));
         targets.push_back(std::move(url));
     }
     // Appended in one step, after the entries already there, in the order of the lines.
-    Form1->catalogue().appendEntries(std::move(descriptions), std::move(targets),
-                                     std::move(referrers));
+    catalogue_.appendEntries(std::move(descriptions), std::move(targets), std::move(referrers));
     CMDClose->click();
 }
 

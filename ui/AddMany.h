@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "ui/form_parts.h"
 
 // The Add Many dialog: one new entry for each line of the URL box, with a shared referrer or
-// each line as its own, and the site name or the whole line as the description.
+// each line as its own, and the site name or the whole line as the description. It appends to
+// the catalogue the main window gives it.
 class TFrmAddMany final : public quillo::ui::FormDialog {
     Q_OBJECT
 public:
-    explicit TFrmAddMany(QWidget* parent = nullptr);
+    explicit TFrmAddMany(quillo::Catalogue& catalogue, QWidget* parent = nullptr);
 
     quillo::ui::PushButton* Add;
     quillo::ui::PushButton* CMDClose;
@@ -35,6 +37,8 @@ public:
 
 private:
     void buildControls();
+
+    quillo::Catalogue& catalogue_;
 };
 
 // The longest line of the URL box that is read; the rest of a longer line is dropped.

@@ -2,8 +2,9 @@
 
 #include <QTimer>
 
+#include "commands/command_line.h"
+#include "commands/usage.h"
 #include "ui/Unit1.h"
-#include "ui/command_line.h"
 #include "ui/quillo_application.h"
 #include "ui/windows.h"
 
@@ -17,12 +18,12 @@ static void openStandardDescriptors() {
 
 int main(int argc, char** argv) {
     openStandardDescriptors();
-    if (std::optional<int> status = quillo::ui::answerInformationOptions(argc, argv))
+    if (std::optional<int> status = quillo::commands::answerInformationOptions(argc, argv))
         return *status;
-    if (std::optional<int> status = quillo::ui::runCommand(argc, argv)) return *status;
+    if (std::optional<int> status = quillo::commands::runCommand(argc, argv)) return *status;
     quillo::ui::QuilloApplication application(argc, argv);
     // Qt has taken the options it knows; anything left is not Quillo's either.
-    if (argc > 1) return quillo::ui::refuseArguments(argv[1]);
+    if (argc > 1) return quillo::commands::refuseArguments(argv[1]);
     createMainWindow();
     Form1->show();
     Form1->activateWindow();

@@ -9,9 +9,9 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "base/quillo_error.h"
 #include "browse/helper_location.h"
 #include "browse/spoof_target.h"
-#include "catalogue/list_error.h"
 #include "ui/AddMany.h"
 #include "ui/addedit.h"
 #include "ui/exception_handler.h"
@@ -34,8 +34,8 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       catalogue_((ComboBox1 = new quillo::ui::DropDown(this))->descriptions(), StrTarget.Strings,
                  StrRef.Strings, [this] { return ComboBox1->currentIndex(); }),
-      launcher_(new quillo::SpoofLauncher(quillo::browserHelperPath(),
-                                          std::chrono::seconds(20), this)) {
+      launcher_(
+          new quillo::SpoofLauncher(quillo::browserHelperPath(), std::chrono::seconds(20), this)) {
     buildControls();
     connectHandlers();
 }

@@ -2,7 +2,6 @@
 
 #include <QShowEvent>
 
-#include "ui/Unit1.h"
 #include "ui/exception_handler.h"
 #include "ui/text_bytes.h"
 #include "urltext/url_rules.h"
@@ -33,7 +32,8 @@ QLineEdit* field(int top, QWidget* parent) {
 
 }  // namespace
 
-TfrmAddEdit::TfrmAddEdit(QWidget* parent) : FormDialog(parent) {
+TfrmAddEdit::TfrmAddEdit(quillo::Catalogue& catalogue, const bool& editMode, QWidget* parent)
+    : FormDialog(parent), catalogue_(catalogue), editMode_(editMode) {
     setWindowTitle(" Add /Edit");
     quillo::ui::placeWindow(this, kOuterBounds);
 
@@ -69,11 +69,10 @@ void TfrmAddEdit::showEvent(QShowEvent* event) {
 }
 
 void TfrmAddEdit::FormActivate(QObject*) {
-    if (!Form1->EditMode) return;
-    quillo::Catalogue& catalogue = Form1->catalogue();
-    TxtDescription->setText(toText(catalogue.selectedDescription()));
-    TargetURL->setText(toText(catalogue.selectedTarget()));
-    txtREF->setText(toText(catalogue.selectedReferrer()));
+    if (!editMode_) return;
+    TxtDescription->setText(toText(catalogue_.selectedDescription()));
+    TargetURL->setText(toText(catalogue_.selectedTarget()));
+    txtREF->setText(toText(catalogue_.selectedReferrer()));
 }
 
 void TfrmAddEdit::cmdOKClick(QObject*) {
@@ -82,13 +81,12 @@ void TfrmAddEdit::cmdOKClick(QObject*) {
     if (TxtDescription->text().isEmpty())
         TxtDescription->setText(toText(quillo::SiteNameFromUrl(toBytes(TargetURL->text()))));
 
-    quillo::Catalogue& catalogue = Form1->catalogue();
-    if (Form1->EditMode) {
-        catalogue.replaceSelected(toBytes(TxtDescription->text()), toBytes(TargetURL->text()),
-                                  Form1->StripQuery(toBytes(txtREF->text())));
+    if (editMode_) {
+        catalogue_.replaceSelected(toBytes(TxtDescription->text()), toBytes(TargetURL->text()),
+                                   quillo::StripQuery(toBytes(txtREF->text())));
     } else {
-        catalogue.appendEntry(toBytes(TxtDescription->text()), toBytes(TargetURL->text()),
-                              Form1->StripQuery(toBytes(txtREF->text())));
+        catalogue_.appendEntry(toBytes(TxtDescription->text()), toBytes(TargetURL->text()),
+                               quillo::StripQuery(toBytes(txtREF->text())));
     }
     clearFields();
     reject();

@@ -12,8 +12,9 @@ void createWindows() {
 void createMainWindow() { Form1 = new TForm1; }
 
 void createDialogs() {
-    frmAddEdit = new TfrmAddEdit;
-    FrmAddMany = new TFrmAddMany;
+    // The dialogs work on the main window's catalogue; Add and Edit set its EditMode.
+    frmAddEdit = new TfrmAddEdit(Form1->catalogue(), Form1->EditMode);
+    FrmAddMany = new TFrmAddMany(Form1->catalogue());
 }
 
 void destroyWindows() {

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "base/line_breaks.h"
 #include "browse/quillo_browser/browser_window.h"
 #include "browse/quillo_browser/spare_views.h"
 #include "browse/quillo_browser/spoof_navigation.h"
@@ -14,8 +15,7 @@ constexpr char kRefererName[] = "Referer";
 }  // namespace
 
 std::optional<Spoof> spoofFrom(const std::string& target, std::string_view headerBlock) {
-    if (target.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
-        return std::nullopt;
+    if (holdsLineBreakOrNul(target)) return std::nullopt;
     std::optional<std::vector<HeaderLine>> headers = parseHeaderBlock(headerBlock);
     // Quillo sends one header, the Referer; the helper sends no other for anyone.
     if (!headers || headers->size() != 1 || (*headers)[0].name != kRefererName) return std::nullopt;

@@ -18,10 +18,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/quillo_error.h"
 #include "browse/helper_bus.h"
 #include "browse/referer_header.h"
 #include "browse/spoof_launcher.h"
-#include "catalogue/list_error.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
 #include "tests/support/session_bus.h"

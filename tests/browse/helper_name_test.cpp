@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/quillo_error.h"
 #include "browse/helper_bus.h"
-#include "catalogue/list_error.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "browse/helper_start.h"
+#include "browse/helper_spawn.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/browse/spoof_check_client.h"
 #include "tests/support/child_processes.h"

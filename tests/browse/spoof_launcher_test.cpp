@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/list_error.h"
+#include "base/quillo_error.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/session_bus.h"

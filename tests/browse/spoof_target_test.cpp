@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/list_error.h"
+#include "base/quillo_error.h"
 
 namespace quillo {
 namespace {

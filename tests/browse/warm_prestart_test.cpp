@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/quillo_error.h"
 #include "browse/header_block.h"
-#include "catalogue/list_error.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/fd.h"
 #include "catalogue/save_steps.h"
 #include "catalogue/spoof_file.h"
-#include "catalogue/unique_fd.h"
 #include "tests/catalogue/fixtures.h"
 
 namespace quillo {

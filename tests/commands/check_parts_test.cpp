@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/check_entries.h"
-#include "ui/check_options.h"
-#include "ui/check_progress.h"
-#include "ui/check_report.h"
-#include "ui/check_result.h"
+#include "commands/check_entries.h"
+#include "commands/check_options.h"
+#include "commands/check_progress.h"
+#include "commands/check_report.h"
+#include "commands/check_result.h"
 
-namespace quillo::ui {
+namespace quillo::commands {
 namespace {
 
 struct OptionsCase {
@@ -276,9 +276,9 @@ TEST(CheckReport, ScreenshotsAreNumberedToSortInOrder) {
 }
 
 }  // namespace
-}  // namespace quillo::ui
+}  // namespace quillo::commands
 
-namespace quillo::ui {
+namespace quillo::commands {
 namespace {
 
 // A description reaches the terminal's progress line with nothing a terminal would act on.
@@ -300,4 +300,4 @@ TEST(CheckProgress, ControlCharactersAndStrayBytesAreShownAsQuestionMarks) {
 }
 
 }  // namespace
-}  // namespace quillo::ui
+}  // namespace quillo::commands

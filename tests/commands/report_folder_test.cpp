@@ -1,7 +1,7 @@
 // The report folder of `quillo check`: only a folder of the user's own that nobody else may
 // write to is used, and a link found in it is replaced, never followed.
 
-#include "ui/report_folder.h"
+#include "commands/report_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 
 #include "tests/support/other_user.h"
 
-namespace quillo::ui {
+namespace quillo::commands {
 namespace {
 
 std::string bytesOf(const std::string& path) {
@@ -131,4 +131,4 @@ TEST_F(ReportFolderTest, AFileThatCannotBeWrittenIsNamedAndLeavesNothing) {
 }
 
 }  // namespace
-}  // namespace quillo::ui
+}  // namespace quillo::commands

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/quillo_error.h"
 #include "browse/header_block.h"
 #include "browse/referer_header.h"
-#include "catalogue/list_error.h"
 #include "urltext/url_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

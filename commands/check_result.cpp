@@ -1,10 +1,10 @@
-#include "ui/check_result.h"
+#include "commands/check_result.h"
 
 #include <QDBusArgument>
 #include <QUrl>
 #include <QVariantList>
 
-namespace quillo::ui {
+namespace quillo::commands {
 namespace {
 
 template <typename T>
@@ -90,4 +90,4 @@ QString checkFailure(const CheckResult& result, const std::string& referrerSent)
     return {};
 }
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillo::ui {
+namespace quillo::commands {
 
 // The progress line of `quillo check` on a terminal: entries done of the total and the entry
 // last started, redrawn in place. Where standard output is not a terminal it prints nothing.
@@ -31,4 +31,4 @@ private:
 // characters, DEL) and bytes that are not UTF-8 become '?'.
 std::string printableText(std::string_view text);
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

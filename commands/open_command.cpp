@@ -1,4 +1,4 @@
-#include "ui/open_command.h"
+#include "commands/open_command.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
+#include "base/quillo_error.h"
 #include "browse/spoof_launcher.h"
 #include "browse/spoof_target.h"
-#include "catalogue/list_error.h"
-#include "ui/command_arguments.h"
-#include "ui/command_line.h"
+#include "commands/command_arguments.h"
+#include "commands/usage.h"
 
-namespace quillo::ui {
+namespace quillo::commands {
 namespace {
 
 constexpr int kOpened = 0;
@@ -76,4 +76,4 @@ int runOpenCommand(int& argc, char** argv, const std::string& helperPath) {
     return status;
 }
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

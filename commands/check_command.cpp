@@ -1,4 +1,4 @@
-#include "ui/check_command.h"
+#include "commands/check_command.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -9,13 +9,13 @@
 
 #include "browse/helper_bus.h"
 #include "browse/spoof_checker.h"
-#include "ui/check_options.h"
-#include "ui/check_progress.h"
-#include "ui/check_report.h"
-#include "ui/command_arguments.h"
-#include "ui/command_line.h"
+#include "commands/check_options.h"
+#include "commands/check_progress.h"
+#include "commands/check_report.h"
+#include "commands/command_arguments.h"
+#include "commands/usage.h"
 
-namespace quillo::ui {
+namespace quillo::commands {
 namespace {
 
 constexpr int kAllPassed = 0;
@@ -161,4 +161,4 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     return failed == 0 ? kAllPassed : kSomeFailed;
 }
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

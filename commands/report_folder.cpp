@@ -1,4 +1,4 @@
-#include "ui/report_folder.h"
+#include "commands/report_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-namespace quillo::ui {
+namespace quillo::commands {
 namespace {
 
 constexpr mode_t kFolderMode = 0700;
@@ -106,4 +106,4 @@ std::string ReportFolder::write(const std::string& name, std::string_view bytes)
     return {};
 }
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

@@ -6,7 +6,7 @@
 
 #include "catalogue/spoof_text.h"
 
-namespace quillo::ui {
+namespace quillo::commands {
 
 // One entry to check, with its target and header built as the Spoof button builds them.
 struct CheckEntry {
@@ -31,4 +31,4 @@ std::optional<std::vector<SpoofLine>> pickEntries(const std::vector<SpoofLine>& 
 
 CheckEntry prepareCheckEntry(const SpoofLine& line);
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

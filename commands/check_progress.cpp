@@ -1,11 +1,11 @@
-#include "ui/check_progress.h"
+#include "commands/check_progress.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string_view>
 
-namespace quillo::ui {
+namespace quillo::commands {
 namespace {
 
 constexpr size_t kFallbackWidth = 80;
@@ -104,4 +104,4 @@ void CheckProgress::draw() {
     std::fflush(out_);
 }
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

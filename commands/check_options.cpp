@@ -1,12 +1,12 @@
-#include "ui/check_options.h"
+#include "commands/check_options.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 
-#include "ui/command_arguments.h"
+#include "commands/command_arguments.h"
 
-namespace quillo::ui {
+namespace quillo::commands {
 namespace {
 
 // A whole number or a decimal fraction, nothing else (strtod alone takes "1e3", "inf", " 5").
@@ -76,4 +76,4 @@ std::string defaultReportFolder() {
     return name;
 }
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

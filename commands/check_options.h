@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo::ui {
+namespace quillo::commands {
 
 // `quillo check [--file FILE] [--entry DESCRIPTION]... [--report DIR] [--timeout SECONDS]
 // [--jobs N]`, read.
@@ -31,4 +31,4 @@ std::optional<CheckOptions> readCheckOptions(const std::vector<std::string>& wor
 // The report folder's name when none is given: quillo-check-YYYYMMDD-HHMMSS, local time.
 std::string defaultReportFolder();
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

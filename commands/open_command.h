@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quillo::ui {
+namespace quillo::commands {
 
 // `quillo open [--referer TEXT] [--] URL`: opens one spoof window from a shell, by the Spoof
 // button's rules, and returns once the window is open: 0, 1 when the helper could not open it,
@@ -10,4 +10,4 @@ namespace quillo::ui {
 // main window and never touches spoofs.txt.
 int runOpenCommand(int& argc, char** argv, const std::string& helperPath);
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

@@ -1,13 +1,13 @@
-#include "ui/check_entries.h"
+#include "commands/check_entries.h"
 
 #include <algorithm>
 
+#include "base/quillo_error.h"
 #include "browse/referer_header.h"
 #include "browse/spoof_target.h"
-#include "catalogue/list_error.h"
 #include "catalogue/spoof_file.h"
 
-namespace quillo::ui {
+namespace quillo::commands {
 
 std::optional<std::vector<SpoofLine>> readCheckFile(const std::string& path, std::string& error) {
     std::vector<SpoofLine> lines;
@@ -63,4 +63,4 @@ CheckEntry prepareCheckEntry(const SpoofLine& line) {
     return entry;
 }
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace quillo::ui {
+namespace quillo::commands {
 
 // A subcommand's words split the way GNU programs read them: "--name VALUE" and "--name=VALUE"
 // for an option that takes a value, "--name" for one that does not, and "--" ending the
@@ -31,4 +31,4 @@ int refuseCommand(const char* command, const std::string& message);
 // Whether "--help" is among the options.
 bool asksForHelp(const CommandArguments& arguments);
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

@@ -3,11 +3,11 @@
 #include <QString>
 #include <vector>
 
-#include "ui/check_entries.h"
-#include "ui/check_result.h"
-#include "ui/report_folder.h"
+#include "commands/check_entries.h"
+#include "commands/check_result.h"
+#include "commands/report_folder.h"
 
-namespace quillo::ui {
+namespace quillo::commands {
 
 // One checked entry: what was asked, what came back, and the verdict.
 struct CheckedEntry {
@@ -37,4 +37,4 @@ QString writeScreenshot(const ReportFolder& folder, CheckedEntry& checked, size_
 // message for the user, empty when both were written.
 QString writeCheckReport(const ReportFolder& folder, const std::vector<CheckedEntry>& checked);
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

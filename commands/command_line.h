@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace quillo::ui {
+namespace quillo::commands {
 
 // Answers `--help` and `--version` on standard output, before any window or display is
 // needed, and returns the exit status (2, with the usage on standard error, when more words
@@ -15,11 +15,4 @@ std::optional<int> answerInformationOptions(int argc, char** argv);
 // refuseArguments). Returns nothing when there is no command.
 std::optional<int> runCommand(int& argc, char** argv);
 
-// The help text, on standard output.
-void printUsage();
-
-// Tells that `argument` was not expected, with the usage, on standard error; returns the exit
-// status of bad arguments, 2. For any word left once Qt has taken its own options.
-int refuseArguments(const char* argument);
-
-}  // namespace quillo::ui
+}  // namespace quillo::commands

@@ -1,16 +1,8 @@
-#include "ui/command_line.h"
-
-#include <unistd.h>
+#include "commands/usage.h"
 
 #include <cstdio>
-#include <cstring>
-#include <string>
 
-#include "browse/helper_location.h"
-#include "ui/check_command.h"
-#include "ui/open_command.h"
-
-namespace quillo::ui {
+namespace quillo::commands {
 namespace {
 
 constexpr char kSynopsis[] =
@@ -58,13 +50,6 @@ constexpr char kHelp[] =
     "is an http or https address, its document.referrer names it; 1 otherwise, or when the\n"
     "browser helper could not be started; 2 on bad arguments or an unusable spoof file.\n";
 
-void printVersion() {
-    const std::string helper = browserHelperPath();
-    const bool usable = ::access(helper.c_str(), X_OK) == 0;
-    std::printf("quillo %s\nbrowser helper: %s%s\n", QUILLO_VERSION, helper.c_str(),
-                usable ? "" : " (missing)");
-}
-
 }  // namespace
 
 void printUsage() {
@@ -78,26 +63,4 @@ int refuseArguments(const char* argument) {
     return 2;
 }
 
-std::optional<int> runCommand(int& argc, char** argv) {
-    if (argc < 2) return std::nullopt;
-    if (std::strcmp(argv[1], "open") == 0) return runOpenCommand(argc, argv, browserHelperPath());
-    if (std::strcmp(argv[1], "check") == 0) return runCheckCommand(argc, argv, browserHelperPath());
-    // A word that is neither a command nor an option (Qt's own start with '-').
-    if (argv[1][0] != '-') return refuseArguments(argv[1]);
-    return std::nullopt;
-}
-
-std::optional<int> answerInformationOptions(int argc, char** argv) {
-    if (argc < 2) return std::nullopt;
-    const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
-    const bool version = std::strcmp(argv[1], "--version") == 0;
-    if (!help && !version) return std::nullopt;
-    if (argc > 2) return refuseArguments(argv[2]);
-    if (help)
-        printUsage();
-    else
-        printVersion();
-    return 0;
-}
-
-}  // namespace quillo::ui
+}  // namespace quillo::commands

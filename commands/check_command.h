@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quillo::ui {
+namespace quillo::commands {
 
 // `quillo check [--file FILE] [--entry DESCRIPTION]... [--report DIR] [--timeout SECONDS]
 // [--jobs N]`: loads each chosen entry of the spoof file in a view that is never shown, in one
@@ -11,4 +11,4 @@ namespace quillo::ui {
 // 2 on bad arguments or a spoof file that cannot be used. Never writes the spoof file.
 int runCheckCommand(int& argc, char** argv, const std::string& helperPath);
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

@@ -1,8 +1,8 @@
-#include "ui/command_arguments.h"
+#include "commands/command_arguments.h"
 
 #include <cstdio>
 
-namespace quillo::ui {
+namespace quillo::commands {
 
 std::optional<CommandArguments> splitCommandArguments(const std::vector<std::string>& words,
                                                       const std::set<std::string>& valued,
@@ -56,4 +56,4 @@ bool asksForHelp(const CommandArguments& arguments) {
     return false;
 }
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

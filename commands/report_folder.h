@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/unique_fd.h"
+#include "base/fd.h"
 
-namespace quillo::ui {
+namespace quillo::commands {
 
 // The folder `quillo check` writes its report into, held open from the start, so that every
 // file lands in that very folder whatever happens to its path meanwhile.
@@ -36,4 +36,4 @@ private:
     std::string path_;
 };
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo::ui {
+namespace quillo::commands {
 
 // One request of a checked load, as the helper saw it go and come back.
 struct CheckHop {
@@ -50,4 +50,4 @@ inline bool checkPassed(const CheckResult& result, const std::string& referrerSe
     return checkFailure(result, referrerSent).isEmpty();
 }
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands

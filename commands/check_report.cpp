@@ -1,10 +1,10 @@
-#include "ui/check_report.h"
+#include "commands/check_report.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace quillo::ui {
+namespace quillo::commands {
 namespace {
 
 QJsonValue jsonOf(const std::optional<QString>& text) {
@@ -149,4 +149,4 @@ QString writeCheckReport(const ReportFolder& folder, const std::vector<CheckedEn
     return writeFile(folder, "index.html", reportHtml(checked));
 }
 
-}  // namespace quillo::ui
+}  // namespace quillo::commands
