@@ -1,7 +1,6 @@
 #include "browse/spoof_launcher.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
@@ -11,9 +10,11 @@
 #include <optional>
 
 #include "browse/helper_bus.h"
+#include "browse/helper_call_error.h"
 #include "browse/helper_location.h"
 #include "browse/helper_start.h"
 #include "browse/peer_helper.h"
+#include "browser_proxy.h"  // made from org.quillo.Browser1.xml
 
 namespace quillo {
 namespace {
@@ -23,23 +24,14 @@ QString busName() {
     return display ? QString::fromStdString(helperBusName(*display)) : QString();
 }
 
-QDBusMessage openSpoofCall(const QString& service, const QByteArray& target,
-                           const QByteArray& headers) {
-    QDBusMessage call = QDBusMessage::createMethodCall(service, kHelperObjectPath, kHelperInterface,
-                                                       kOpenSpoofMethod);
-    call << target << headers;
-    call.setAutoStartService(false);  // no service file names the helper
-    return call;
-}
-
 }  // namespace
 
-void SpoofLauncher::open(const std::string& target, const std::string& headers, Done done) {
+void SpoofLauncher::open(const std::string& target, const std::string& referrer, Done done) {
     ++underWay_;
     const QByteArray targetBytes = QByteArray::fromStdString(target);
-    const QByteArray headerBytes = QByteArray::fromStdString(headers);
+    const QByteArray referrerBytes = QByteArray::fromStdString(referrer);
     if (QDBusConnection::sessionBus().isConnected() && !busName().isEmpty())
-        return callOnBus(targetBytes, headerBytes, std::move(done), true);
+        return callOnBus(targetBytes, referrerBytes, std::move(done), true);
     // Without a session bus: a helper of the spoof's own, over a private connection that closes
     // once the call is answered (the helper stays for its window).
     auto* peer = new PeerHelper(helperPath_, streams_, wait_, this);
@@ -49,12 +41,12 @@ void SpoofLauncher::open(const std::string& target, const std::string& headers, 
     };
     peer->start([=](const QDBusConnection& connection, const QString& error) {
         if (!error.isEmpty()) return end(-1, error);
-        call(connection, openSpoofCall({}, targetBytes, headerBytes),
+        call(connection, {}, targetBytes, referrerBytes,
              [end](qint64 pid, const QString& error, bool) { end(pid, error); });
     });
 }
 
-void SpoofLauncher::callOnBus(const QByteArray& target, const QByteArray& headers, Done done,
+void SpoofLauncher::callOnBus(const QByteArray& target, const QByteArray& referrer, Done done,
                               bool mayStart) {
     findHelperOwner([=](const QString& owner, const QString& refusal) {
         if (!refusal.isEmpty()) return tell(done, -1, refusal);
@@ -62,12 +54,12 @@ void SpoofLauncher::callOnBus(const QByteArray& target, const QByteArray& header
             if (!mayStart) return tell(done, -1, error);
             whenHelperStarted([=](const QString& startError) {
                 if (!startError.isEmpty()) return tell(done, -1, startError);
-                callOnBus(target, headers, done, false);
+                callOnBus(target, referrer, done, false);
             });
         };
         if (owner.isEmpty())
             return startAndCall(QString::fromStdString(helperErrorText(helperEndText(-1))));
-        call(QDBusConnection::sessionBus(), openSpoofCall(owner, target, headers),
+        call(QDBusConnection::sessionBus(), owner, target, referrer,
              [=](qint64 pid, const QString& error, bool absent) {
                  if (!absent) return tell(done, pid, error);
                  if (helperOwner_ == owner) helperOwner_.clear();
@@ -102,34 +94,21 @@ void SpoofLauncher::findHelperOwner(Owner then) {
     });
 }
 
-void SpoofLauncher::call(const QDBusConnection& connection, const QDBusMessage& message,
-                         Answered answered) {
+void SpoofLauncher::call(const QDBusConnection& connection, const QString& service,
+                         const QByteArray& target, const QByteArray& referrer, Answered answered) {
+    OrgQuilloBrowser1Interface helper(service, kHelperObjectPath, connection);
     const int waitMs = static_cast<int>(wait_.count());
-    auto* watcher = new QDBusPendingCallWatcher(connection.asyncCall(message, waitMs), this);
+    helper.setTimeout(waitMs);
+    auto* watcher = new QDBusPendingCallWatcher(helper.OpenSpoof(target, referrer), this);
     QElapsedTimer sent;
     sent.start();
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [=](QDBusPendingCallWatcher*) {
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;
         if (!reply.isError()) return answered(reply.value(), {}, false);
-        const QDBusError error = reply.error();
-        if (error.name() == QLatin1String(kHelperErrorName))
-            return answered(
-                -1, QString::fromStdString(helperErrorText(error.message().toStdString())), false);
-        // No helper owns the name, or its owner went without answering (it was ending as the
-        // call came): a helper is to be started. Not so when our own wait ran out, since that
-        // helper may still open the window.
-        const bool absent =
-            error.type() == QDBusError::ServiceUnknown ||
-            error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
-            error.type() == QDBusError::UnknownObject ||
-            error.type() == QDBusError::UnknownInterface ||
-            error.type() == QDBusError::UnknownMethod ||
-            (error.type() == QDBusError::NoReply && sent.elapsed() < waitMs / 2);
-        answered(-1,
-                 QString::fromStdString(helperErrorText("the browser helper did not answer (" +
-                                                        error.message().toStdString() + ")")),
-                 absent);
+        const HelperCallFailure failure =
+            helperCallFailure(reply.error(), sent.elapsed() < waitMs / 2);
+        answered(-1, QString::fromStdString(helperErrorText(failure.why)), failure.absent);
     });
 }
 

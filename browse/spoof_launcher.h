@@ -9,7 +9,6 @@
 #include "browse/helper_spawn.h"
 
 class QDBusConnection;
-class QDBusMessage;
 
 namespace quillo {
 
@@ -39,8 +38,8 @@ public:
                            QObject* parent = nullptr)
         : QObject(parent), helperPath_(std::move(helperPath)), wait_(wait) {}
 
-    // Opens `target` in a new window, its navigation carrying `headers` (whole header lines).
-    void open(const std::string& target, const std::string& headers, Done done);
+    // Opens `target` in a new window, its navigation carrying "Referer: `referrer`".
+    void open(const std::string& target, const std::string& referrer, Done done);
 
     // Starts a helper ahead of need when none owns the name, so that the next spoof finds one
     // ready. Needs the session bus; a failure is not told (the spoof itself reports it).
@@ -65,8 +64,10 @@ private:
     // nobody owns the name; or the message when another program does.
     using Owner = std::function<void(const QString& owner, const QString& refusal)>;
     void findHelperOwner(Owner then);
-    void callOnBus(const QByteArray& target, const QByteArray& headers, Done done, bool mayStart);
-    void call(const QDBusConnection& connection, const QDBusMessage& message, Answered answered);
+    void callOnBus(const QByteArray& target, const QByteArray& referrer, Done done, bool mayStart);
+    // OpenSpoof on `service` (empty on a private connection).
+    void call(const QDBusConnection& connection, const QString& service, const QByteArray& target,
+              const QByteArray& referrer, Answered answered);
     void whenHelperStarted(std::function<void(const QString& error)> then);
     void tell(const Done& done, qint64 pid, const QString& error);
 

@@ -1,6 +1,6 @@
 #include "browse/spoof_target.h"
 
-#include "browse/referer_header.h"
+#include "browse/referer_value.h"
 #include "browse/url_bytes.h"
 #include "urltext/url_rules.h"
 
@@ -25,7 +25,7 @@ std::string prepareSpoofTarget(const std::string& target) {
 }
 
 SpoofRequest spoofRequestFor(const std::string& target, const std::string& referrer) {
-    return {prepareSpoofTarget(target), buildRefererHeader(StripQuery(referrer))};
+    return {prepareSpoofTarget(target), refererValue(StripQuery(referrer))};
 }
 
 }  // namespace quillo

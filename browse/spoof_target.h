@@ -11,11 +11,11 @@ namespace quillo {
 std::string prepareSpoofTarget(const std::string& target);
 
 // What a spoof of an entry sends, by the Spoof button's rules wherever a spoof starts (the
-// button, `quillo open`, `quillo check`): the prepared target, and the Referer header line of
-// the referrer cut before its first "?". Raises as prepareSpoofTarget and buildRefererHeader do.
+// button, `quillo open`, `quillo check`): the prepared target, and the Referer value of the
+// referrer cut before its first "?". Raises as prepareSpoofTarget and refererValue do.
 struct SpoofRequest {
     std::string target;
-    std::string header;
+    std::string referrer;
 };
 SpoofRequest spoofRequestFor(const std::string& target, const std::string& referrer);
 

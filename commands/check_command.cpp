@@ -12,6 +12,7 @@
 #include "commands/check_options.h"
 #include "commands/check_progress.h"
 #include "commands/check_report.h"
+#include "commands/check_verdict.h"
 #include "commands/command_arguments.h"
 #include "commands/usage.h"
 
@@ -61,19 +62,20 @@ private:
             CheckedEntry& one = checked_[index];
             progress_.started(one.entry.description);
             if (!one.entry.refusal.empty()) {
-                one.result = failedCheck(QString::fromStdString(one.entry.refusal));
+                one.record = failedRecord(one.entry.refusal);
                 finish(index);
                 continue;
             }
             ++underWay_;
             checker_.check(QByteArray::fromStdString(one.entry.target),
-                           QByteArray::fromStdString(one.entry.header), options_.loadWait,
+                           QByteArray::fromStdString(one.entry.referrer), options_.loadWait,
                            [this, index](const SpoofChecker::Answer& answer) {
                                --underWay_;
-                               checked_[index].result =
-                                   answer.error.isEmpty()
-                                       ? checkResultFrom(answer.report, answer.png)
-                                       : failedCheck(answer.error);
+                               CheckedEntry& done = checked_[index];
+                               done.record = answer.error.isEmpty()
+                                                 ? answer.record
+                                                 : failedRecord(answer.error.toStdString());
+                               done.png = answer.png;
                                finish(index);
                                next();
                            });
@@ -84,8 +86,8 @@ private:
 
     void finish(size_t index) {
         CheckedEntry& one = checked_[index];
-        one.failure = checkFailure(one.result, one.entry.referrer);
-        one.passed = one.failure.isEmpty();
+        one.failure = checkFailure(one.record, one.entry.referrer);
+        one.passed = one.failure.empty();
         if (const QString error = writeScreenshot(folder_, one, index, checked_.size());
             !error.isEmpty() && writeError_.isEmpty())
             writeError_ = error;
@@ -111,7 +113,7 @@ std::optional<std::vector<CheckedEntry>> chosenEntries(const CheckOptions& optio
     if (!picked) return std::nullopt;
     std::vector<CheckedEntry> checked;
     for (const SpoofLine& line : *picked)
-        checked.push_back({prepareCheckEntry(line), {}, false, {}, {}});
+        checked.push_back({prepareCheckEntry(line), {}, {}, false, {}, {}});
     return checked;
 }
 

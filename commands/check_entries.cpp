@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/quillo_error.h"
-#include "browse/referer_header.h"
 #include "browse/spoof_target.h"
 #include "catalogue/spoof_file.h"
 
@@ -49,12 +48,11 @@ std::optional<std::vector<SpoofLine>> pickEntries(const std::vector<SpoofLine>& 
 }
 
 CheckEntry prepareCheckEntry(const SpoofLine& line) {
-    CheckEntry entry{line.description, line.target, {}, {}, {}};
+    CheckEntry entry{line.description, line.target, {}, {}};
     try {
         const SpoofRequest request = spoofRequestFor(line.target, line.referrer);
         entry.target = request.target;
-        entry.header = request.header;
-        entry.referrer = refererHeaderValue(entry.header);
+        entry.referrer = request.referrer;
     } catch (const QuilloError& e) {
         entry.refusal = e.what();
     }

@@ -12,8 +12,7 @@ namespace quillo::commands {
 struct CheckEntry {
     std::string description;
     std::string target;    // as the browser gets it; as in the file when refused
-    std::string header;    // the Referer line
-    std::string referrer;  // the header's value: the referrer exactly as sent
+    std::string referrer;  // the Referer's value, exactly as sent
     std::string refusal;   // why the entry cannot be loaded (a line break); empty otherwise
 };
 

@@ -7,63 +7,73 @@
 namespace quillo::commands {
 namespace {
 
-QJsonValue jsonOf(const std::optional<QString>& text) {
-    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+// Texts from spoofs.txt and the pages are bytes; a byte that is not UTF-8 shows as U+FFFD.
+QString textOf(const std::string& bytes) { return QString::fromStdString(bytes); }
+
+QJsonValue jsonOf(const std::optional<std::string>& text) {
+    return text ? QJsonValue(textOf(*text)) : QJsonValue(QJsonValue::Null);
 }
-QJsonValue jsonOf(const std::optional<uint>& number) {
+QJsonValue jsonOf(const std::optional<unsigned>& number) {
     return number ? QJsonValue(static_cast<qint64>(*number)) : QJsonValue(QJsonValue::Null);
 }
-// Texts from spoofs.txt are bytes; a byte that is not UTF-8 shows as U+FFFD in the report.
-QString textOf(const std::string& bytes) { return QString::fromUtf8(bytes); }
+QJsonValue jsonOf(const std::optional<bool>& flag) {
+    return flag ? QJsonValue(*flag) : QJsonValue(QJsonValue::Null);
+}
 
-QJsonArray hopsJson(const std::vector<CheckHop>& hops) {
+QJsonArray hopsJson(const std::vector<SpoofHop>& hops) {
+    namespace key = record_key;
     QJsonArray array;
-    for (const CheckHop& hop : hops) {
+    for (const SpoofHop& hop : hops) {
         array.append(QJsonObject{
-            {"method", hop.method},
-            {"address", hop.address},
-            {"status", jsonOf(hop.status)},
-            {"referer", hop.referer ? QJsonValue(QString::fromUtf8(*hop.referer))
-                                    : QJsonValue(QJsonValue::Null)},
-            {"referrer_policy", jsonOf(hop.referrerPolicy)},
+            {key::kMethod, textOf(hop.method)},
+            {key::kAddress, textOf(hop.address)},
+            {key::kStatus, jsonOf(hop.status)},
+            {key::kReferer, jsonOf(hop.referer)},
+            {key::kReferrerPolicy, jsonOf(hop.referrerPolicy)},
         });
     }
     return array;
 }
 
+// Every key of the record, then what the report adds.
 QJsonObject entryJson(const CheckedEntry& checked) {
+    namespace key = record_key;
     const CheckEntry& entry = checked.entry;
-    const CheckResult& result = checked.result;
+    const SpoofRecord& record = checked.record;
     const bool sent = entry.refusal.empty();
     return QJsonObject{
         {"description", textOf(entry.description)},
         {"target", textOf(entry.target)},
         {"referrer", sent ? QJsonValue(textOf(entry.referrer)) : QJsonValue(QJsonValue::Null)},
-        {"hops", hopsJson(result.hops)},
-        {"final_address", jsonOf(result.finalAddress)},
-        {"status", jsonOf(result.status)},
-        {"document_referrer", jsonOf(result.documentReferrer)},
-        {"title", jsonOf(result.title)},
-        {"error", jsonOf(result.error)},
-        {"timed_out", result.timedOut},
+        {key::kHops, hopsJson(record.hops)},
+        {key::kFinalAddress, jsonOf(record.finalAddress)},
+        {key::kStatus, jsonOf(record.status)},
+        {key::kDocumentReferrer, jsonOf(record.documentReferrer)},
+        {key::kReferrerMatches, jsonOf(record.referrerMatches)},
+        {key::kTitle, jsonOf(record.title)},
+        {key::kError, jsonOf(record.error)},
+        {key::kTimedOut, record.timedOut},
         {"screenshot", checked.screenshot.isEmpty() ? QJsonValue(QJsonValue::Null)
                                                     : QJsonValue(checked.screenshot)},
         {"passed", checked.passed},
-        {"failure", checked.passed ? QJsonValue(QJsonValue::Null) : QJsonValue(checked.failure)},
+        {"failure",
+         checked.passed ? QJsonValue(QJsonValue::Null) : QJsonValue(textOf(checked.failure))},
     };
 }
 
 QString escaped(const QString& text) { return text.toHtmlEscaped(); }
-QString escaped(const std::optional<QString>& text) { return text ? escaped(*text) : QString(); }
+QString escaped(const std::string& text) { return escaped(textOf(text)); }
+QString escaped(const std::optional<std::string>& text) {
+    return text ? escaped(*text) : QString();
+}
 
-QString hopsHtml(const std::vector<CheckHop>& hops) {
+QString hopsHtml(const std::vector<SpoofHop>& hops) {
     QString list = "<ol>";
-    for (const CheckHop& hop : hops) {
+    for (const SpoofHop& hop : hops) {
         list += "<li>" + escaped(hop.method) + " " + escaped(hop.address);
         if (hop.status) list += " &rarr; " + QString::number(*hop.status);
-        list += "<br>Referer: " +
-                (hop.referer ? "<code>" + escaped(QString::fromUtf8(*hop.referer)) + "</code>"
-                             : QString("(none sent)"));
+        list += "<br>Referer: " + (hop.referer ? "<code>" + escaped(*hop.referer) + "</code>"
+                                               : QString("(none sent)"));
         if (hop.referrerPolicy) list += "<br>Referrer-Policy: " + escaped(*hop.referrerPolicy);
         list += "</li>";
     }
@@ -72,26 +82,23 @@ QString hopsHtml(const std::vector<CheckHop>& hops) {
 
 QString rowHtml(const CheckedEntry& checked) {
     const CheckEntry& entry = checked.entry;
-    const CheckResult& result = checked.result;
+    const SpoofRecord& record = checked.record;
     const QString shot = escaped(checked.screenshot);
-    QString landed = escaped(result.finalAddress);
-    if (result.status) landed += " (" + QString::number(*result.status) + ")";
-    if (result.timedOut) landed += " (timed out)";
-    QString documentReferrer = escaped(result.documentReferrer);
-    if (entry.refusal.empty() && referrerIsUrl(entry.referrer) &&
-        !(result.documentReferrer && sameReferrer(entry.referrer, *result.documentReferrer)))
+    QString landed = escaped(record.finalAddress);
+    if (record.status) landed += " (" + QString::number(*record.status) + ")";
+    if (record.timedOut) landed += " (timed out)";
+    QString documentReferrer = escaped(record.documentReferrer);
+    if (record.referrerMatches == false)
         documentReferrer += " <strong>differs from the header</strong>";
     return "<tr class=\"" + QString(checked.passed ? "passed" : "failed") + "\">" + "<td>" +
            (shot.isEmpty() ? QString()
                            : "<a href=\"" + shot + "\"><img src=\"" + shot +
                                  "\" width=\"256\" alt=\"screenshot\"></a>") +
-           "</td><td>" + escaped(textOf(entry.description)) + "</td><td>" +
-           escaped(textOf(entry.target)) + "</td><td>" +
-           (entry.refusal.empty() ? escaped(textOf(entry.referrer)) : QString()) + "</td><td>" +
-           hopsHtml(result.hops) + "</td><td>" + landed + "</td><td>" + documentReferrer +
-           "</td><td>" + escaped(result.title) + "</td><td>" +
-           (entry.refusal.empty() ? escaped(result.error) : escaped(textOf(entry.refusal))) +
-           "</td><td>" +
+           "</td><td>" + escaped(entry.description) + "</td><td>" + escaped(entry.target) +
+           "</td><td>" + (entry.refusal.empty() ? escaped(entry.referrer) : QString()) +
+           "</td><td>" + hopsHtml(record.hops) + "</td><td>" + landed + "</td><td>" +
+           documentReferrer + "</td><td>" + escaped(record.title) + "</td><td>" +
+           (entry.refusal.empty() ? escaped(record.error) : escaped(entry.refusal)) + "</td><td>" +
            (checked.passed ? QString("passed") : "failed: " + escaped(checked.failure)) +
            "</td></tr>\n";
 }
@@ -135,11 +142,11 @@ QByteArray reportHtml(const std::vector<CheckedEntry>& checked) {
 
 QString writeScreenshot(const ReportFolder& folder, CheckedEntry& checked, size_t index,
                         size_t count) {
-    if (checked.result.png.isEmpty()) return {};
+    if (checked.png.isEmpty()) return {};
     const QString name = screenshotName(index, count);
-    const QString error = writeFile(folder, name, checked.result.png);
+    const QString error = writeFile(folder, name, checked.png);
     if (error.isEmpty()) checked.screenshot = name;
-    checked.result.png = QByteArray();
+    checked.png = QByteArray();
     return error;
 }
 

@@ -3,8 +3,8 @@
 #include <QString>
 #include <vector>
 
+#include "browse/spoof_record.h"
 #include "commands/check_entries.h"
-#include "commands/check_result.h"
 #include "commands/report_folder.h"
 
 namespace quillo::commands {
@@ -12,10 +12,11 @@ namespace quillo::commands {
 // One checked entry: what was asked, what came back, and the verdict.
 struct CheckedEntry {
     CheckEntry entry;
-    CheckResult result;
+    SpoofRecord record;
+    QByteArray png;  // the snapshot, until it is written (see writeScreenshot)
     bool passed = false;
-    QString screenshot;  // the PNG's file name in the report folder; empty when none
-    QString failure;     // why it did not pass (see checkFailure)
+    QString screenshot;   // the PNG's file name in the report folder; empty when none
+    std::string failure;  // why it did not pass (see checkFailure)
 };
 
 // The PNG's file name for the entry at `index` (from 0) of `count`: "entry-007.png".

@@ -66,7 +66,7 @@ int runOpenCommand(int& argc, char** argv, const std::string& helperPath) {
     // The helper outlives this command: it must not hold the shell's pipes.
     launcher.setHelperStreams(HelperStreams::Detached);
     int status = kNotOpened;
-    launcher.open(request->target, request->header, [&status](qint64, const QString& why) {
+    launcher.open(request->target, request->referrer, [&status](qint64, const QString& why) {
         if (why.isEmpty())
             status = kOpened;
         else

@@ -122,13 +122,13 @@ void TForm1::FormActivate(QObject*) { LoadSpoofs(); }
 
 void TForm1::FormClose(QObject*) { SaveSpoofs(); }
 
-// The entry is read and the header built at the press; the launch goes on from the event loop,
+// The entry is read and the request built at the press; the launch goes on from the event loop,
 // and its outcome comes back later through spoofOutcome (an error as the same message box).
 void TForm1::Button1Click(QObject*) {
     if (ComboBox1->currentIndex() < 0) return;
     const quillo::SpoofRequest request =
         quillo::spoofRequestFor(catalogue_.selectedTarget(), catalogue_.selectedReferrer());
-    launcher_->open(request.target, request.header,
+    launcher_->open(request.target, request.referrer,
                     [this](qint64 pid, const QString& error) { spoofOutcome(pid, error); });
 }
 

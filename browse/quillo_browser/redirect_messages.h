@@ -8,7 +8,7 @@
 //    with the destination `(s)`, and allows it once the module has answered.
 // 2. The module stops that redirected request before it is sent, and sends kRedirectTaken to
 //    the view: `(sums)`, the destination, the redirect's status and its Referrer-Policy. The
-//    helper then loads the destination itself, with the spoof's headers.
+//    helper then loads the destination itself, with the spoof's Referer.
 // A page with no module answers kTakeRedirect with an error: the helper then refuses the
 // redirect and loads the destination itself at once, knowing no status.
 

@@ -29,11 +29,11 @@ std::string hopText(size_t number, const SpoofHop& hop) {
 
 std::string landedText(const SpoofLog& log) {
     if (log.error) return "\nNot loaded: " + escapedBytes(*log.error) + "\n";
-    if (!log.landedAddress) return "";
-    std::string text = "\nLanded on: " + escapedBytes(*log.landedAddress) + "\n";
+    if (!log.finalAddress) return "";
+    std::string text = "\nLanded on: " + escapedBytes(*log.finalAddress) + "\n";
     if (!log.documentReferrer) return text + "document.referrer: not read yet\n";
     text += "document.referrer: " + escapedBytes(*log.documentReferrer) + "\n";
-    return text + (log.referrerDiffers() ? kDiffers : kMatches) + "\n";
+    return text + (log.referrerMatches == false ? kDiffers : kMatches) + "\n";
 }
 
 }  // namespace

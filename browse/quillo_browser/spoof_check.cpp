@@ -58,38 +58,44 @@ void add(GVariantBuilder& builder, const char* key, GVariant* value) {
 }
 
 GVariant* hopReport(const SpoofHop& hop) {
+    namespace key = record_key;
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-    add(builder, "method", text(hop.method));
-    add(builder, "address", text(hop.address));
-    if (hop.status) add(builder, "status", g_variant_new_uint32(*hop.status));
-    if (hop.referer) add(builder, "referer", bytes(*hop.referer));
-    if (hop.referrerPolicy) add(builder, "referrer_policy", text(*hop.referrerPolicy));
+    add(builder, key::kMethod, text(hop.method));
+    add(builder, key::kAddress, text(hop.address));
+    if (hop.status) add(builder, key::kStatus, g_variant_new_uint32(*hop.status));
+    if (hop.referer) add(builder, key::kReferer, bytes(*hop.referer));
+    if (hop.referrerPolicy) add(builder, key::kReferrerPolicy, text(*hop.referrerPolicy));
     return g_variant_builder_end(&builder);
 }
 
-GVariant* report(const SpoofLog& log, bool timedOut) {
+// The record as CheckSpoof answers it (see org.quillo.Browser1.xml).
+GVariant* report(const SpoofRecord& record) {
+    namespace key = record_key;
     GVariantBuilder hops;
     g_variant_builder_init(&hops, G_VARIANT_TYPE("aa{sv}"));
-    for (const SpoofHop& hop : log.hops) g_variant_builder_add_value(&hops, hopReport(hop));
+    for (const SpoofHop& hop : record.hops) g_variant_builder_add_value(&hops, hopReport(hop));
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-    add(builder, "hops", g_variant_builder_end(&hops));
-    if (log.landedAddress) add(builder, "final_address", text(*log.landedAddress));
-    if (log.landedStatus) add(builder, "status", g_variant_new_uint32(*log.landedStatus));
-    if (log.documentReferrer) add(builder, "document_referrer", text(*log.documentReferrer));
-    if (log.title) add(builder, "title", text(*log.title));
-    if (log.error) add(builder, "error", text(*log.error));
-    if (timedOut) add(builder, "timed_out", g_variant_new_boolean(TRUE));
+    add(builder, key::kHops, g_variant_builder_end(&hops));
+    if (record.finalAddress) add(builder, key::kFinalAddress, text(*record.finalAddress));
+    if (record.status) add(builder, key::kStatus, g_variant_new_uint32(*record.status));
+    if (record.documentReferrer)
+        add(builder, key::kDocumentReferrer, text(*record.documentReferrer));
+    if (record.referrerMatches)
+        add(builder, key::kReferrerMatches, g_variant_new_boolean(*record.referrerMatches));
+    if (record.title) add(builder, key::kTitle, text(*record.title));
+    if (record.error) add(builder, key::kError, text(*record.error));
+    if (record.timedOut) add(builder, key::kTimedOut, g_variant_new_boolean(TRUE));
     return g_variant_builder_end(&builder);
 }
 
 // The answer without a view: nothing was loaded.
 void answerUnloaded(const CheckDone& done, const char* why) {
-    SpoofLog nothing;
+    SpoofRecord nothing;
     nothing.error = why;
     GBytes* none = g_bytes_new(nullptr, 0);
-    done(report(nothing, false), none);
+    done(report(nothing), none);
     g_bytes_unref(none);
 }
 
@@ -136,7 +142,8 @@ void finish(Check* check, GBytes* png) {
     if (check->deadline) g_source_remove(check->deadline);
     SpoofLog& log = viewStateOf(check->view).log;
     log.changed = nullptr;
-    GVariant* answer = report(log, check->timedOut);
+    log.timedOut = check->timedOut;
+    GVariant* answer = report(log);
     g_signal_handlers_disconnect_by_data(check->view, check);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(check->view), check);
     webkit_web_view_terminate_web_process(check->view);
@@ -298,7 +305,7 @@ void checkSpoof(const Spoof& spoof, guint timeoutMs, CheckDone done) {
     };
     check->loadTimer = g_timeout_add(timeoutMs, loadTimeout, check);
     check->deadline = g_timeout_add(timeoutMs + kCheckAnswerGraceMs, deadlinePassed, check);
-    startSpoofNavigation(check->view, spoof.target, spoof.headers);
+    startSpoofNavigation(check->view, spoof.target, spoof.referrer);
 }
 
 void abandonChecks() {

@@ -21,7 +21,7 @@ constexpr guint kCheckAnswerGraceMs = 3000;
 using CheckDone = std::function<void(GVariant* report, GBytes* png)>;
 
 // Loads the spoof in a view of its own that is never shown, with the same navigation as a spoof
-// window (the headers on every request of its redirect chain, a web context of its own), waits
+// window (the Referer on every request of its redirect chain, a web context of its own), waits
 // until the landed page has loaded, its failure page shows, or `timeoutMs` has passed, reads
 // the page's document.referrer and title, takes a snapshot, then ends the view's web process
 // and frees the view. Only http and https addresses are loaded.

@@ -19,14 +19,14 @@ void tell(const SpoofLog& log) {
 void logLanding(WebKitWebView* view, SpoofLog& log) {
     log.stage = SpoofLog::Stage::Landed;
     const char* uri = webkit_web_view_get_uri(view);
-    if (uri) log.landedAddress = uri;
+    if (uri) log.finalAddress = uri;
     WebKitWebResource* page = webkit_web_view_get_main_resource(view);
     WebKitURIResponse* response = page ? webkit_web_resource_get_response(page) : nullptr;
     if (!response || log.hops.empty()) return;
     SpoofHop& last = log.hops.back();
     if (const guint status = webkit_uri_response_get_status_code(response)) {
         last.status = status;
-        log.landedStatus = status;
+        log.status = status;
     }
     SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
     if (const char* policy =
@@ -54,6 +54,9 @@ void pageRead(GObject* object, GAsyncResult* result, gpointer) {
     if (value && jsc_value_is_array(value) && log.stage == SpoofLog::Stage::Landed) {
         log.documentReferrer = stringAt(value, 0);
         log.title = stringAt(value, 1);
+        if (log.documentReferrer && !log.hops.empty())
+            log.referrerMatches =
+                referrerNamedBy(log.hops.back().referer.value_or(""), *log.documentReferrer);
     }
     if (value) g_object_unref(value);
     if (log.stage != SpoofLog::Stage::Landed) return;
@@ -62,11 +65,6 @@ void pageRead(GObject* object, GAsyncResult* result, gpointer) {
 }
 
 }  // namespace
-
-bool SpoofLog::referrerDiffers() const {
-    if (!documentReferrer || hops.empty()) return false;
-    return *documentReferrer != hops.back().referer.value_or("");
-}
 
 void logSpoofStart(SpoofLog& log) {
     std::function<void()> changed = std::move(log.changed);

@@ -11,26 +11,26 @@
 namespace quillo {
 namespace {
 
-void loadWithHeaders(WebKitWebView* view, const std::string& uri, ViewState& spoof) {
-    keepLoadForRetry(view, uri, [view, uri, &spoof] { loadWithHeaders(view, uri, spoof); });
+constexpr char kRefererHeader[] = "Referer";
+
+void loadWithReferer(WebKitWebView* view, const std::string& uri, ViewState& spoof) {
+    keepLoadForRetry(view, uri, [view, uri, &spoof] { loadWithReferer(view, uri, spoof); });
     spoof.ownLoadStarting = true;
     WebKitURIRequest* request = webkit_uri_request_new(uri.c_str());
     // Only an HTTP request has headers.
-    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
-        for (const HeaderLine& line : spoof.headers)
-            soup_message_headers_replace(headers, line.name.c_str(), line.value.c_str());
-    }
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
+        soup_message_headers_replace(headers, kRefererHeader, spoof.referrer.c_str());
     logHop(spoof.log, request);
     webkit_web_view_load_request(view, request);
     g_object_unref(request);
 }
 
 // Follows a redirect of the chain: logs what the server answered (when known), and loads its
-// destination again, with the headers.
+// destination again, with the Referer.
 void followRedirect(WebKitWebView* view, const std::string& destination, ViewState& spoof,
                     std::optional<unsigned> status, std::optional<std::string> policy) {
     logRedirect(spoof.log, status, std::move(policy));
-    loadWithHeaders(view, destination, spoof);
+    loadWithReferer(view, destination, spoof);
 }
 
 // The page's module has heard of the redirect (see redirect_messages.h): it is allowed, and the
@@ -106,17 +106,16 @@ gboolean webViewUserMessageReceived(WebKitWebView* view, WebKitUserMessage* mess
 
 }  // namespace
 
-void startSpoofNavigation(WebKitWebView* view, const std::string& target,
-                          std::vector<HeaderLine> headers) {
+void startSpoofNavigation(WebKitWebView* view, const std::string& target, std::string referrer) {
     ViewState& spoof = viewStateOf(view);
-    spoof.headers = std::move(headers);
+    spoof.referrer = std::move(referrer);
     spoof.inChain = true;
     spoof.redirects = 0;
     logSpoofStart(spoof.log);
     spoof.announcedRedirect.clear();
     g_signal_connect(view, "decide-policy", G_CALLBACK(webViewDecidePolicy), &spoof);
     g_signal_connect(view, "user-message-received", G_CALLBACK(webViewUserMessageReceived), &spoof);
-    loadWithHeaders(view, target, spoof);
+    loadWithReferer(view, target, spoof);
 }
 
 }  // namespace quillo

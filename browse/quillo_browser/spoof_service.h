@@ -10,12 +10,12 @@ struct SpoofServiceListener {
     gpointer data = nullptr;
 };
 
-// The helper's way in: the OpenSpoof and CheckSpoof methods (see browse/helper_bus.h), exported
-// on a D-Bus connection, the session bus or Quillo's private one. OpenSpoof opens the spoof in
-// a new window and answers once the window exists; CheckSpoof loads it in a view that is never
-// shown and answers with what happened (see spoof_check.h), several at once. A request either
-// cannot take (a header block that is not whole header lines, a target holding a line break or
-// NUL) is answered with the error and loads nothing.
+// The helper's way in: the interface of browse/org.quillo.Browser1.xml, exported on a D-Bus
+// connection, the session bus or Quillo's private one. OpenSpoof opens the spoof in a new
+// window and answers once the window exists; CheckSpoof loads it in a view that is never shown
+// and answers with what happened (see spoof_check.h), several at once. A request either cannot
+// take (a target or referrer holding a line break or NUL) is answered with the error and loads
+// nothing.
 // Tells whether it could be exported.
 bool exportSpoofService(GDBusConnection* connection, SpoofServiceListener listener);
 

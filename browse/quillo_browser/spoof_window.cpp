@@ -8,18 +8,9 @@
 #include "browse/quillo_browser/spoof_navigation.h"
 
 namespace quillo {
-namespace {
-
-constexpr char kRefererName[] = "Referer";
-
-}  // namespace
-
-std::optional<Spoof> spoofFrom(const std::string& target, std::string_view headerBlock) {
-    if (holdsLineBreakOrNul(target)) return std::nullopt;
-    std::optional<std::vector<HeaderLine>> headers = parseHeaderBlock(headerBlock);
-    // Quillo sends one header, the Referer; the helper sends no other for anyone.
-    if (!headers || headers->size() != 1 || (*headers)[0].name != kRefererName) return std::nullopt;
-    return Spoof{target, std::move(*headers)};
+std::optional<Spoof> spoofFrom(std::string target, std::string referrer) {
+    if (holdsLineBreakOrNul(target) || holdsLineBreakOrNul(referrer)) return std::nullopt;
+    return Spoof{std::move(target), std::move(referrer)};
 }
 
 void openSpoofWindow(const Spoof& spoof) {
@@ -27,7 +18,7 @@ void openSpoofWindow(const Spoof& spoof) {
     BrowserWindow* window = newBrowserWindow(view);
     g_object_unref(view);
     // An empty target opens an empty window: no request, no error.
-    if (!spoof.target.empty()) startSpoofNavigation(window->view, spoof.target, spoof.headers);
+    if (!spoof.target.empty()) startSpoofNavigation(window->view, spoof.target, spoof.referrer);
     showBrowserWindow(window);
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "browse/header_block.h"
 #include "browse/quillo_browser/spoof_log.h"
 
 namespace quillo {
@@ -16,8 +15,8 @@ namespace quillo {
 // load_retry.h), and what the error pages need (see error_page.h). The view owns it, and one
 // load-changed handler keeps it.
 struct ViewState {
-    // The spoof's headers, sent with every request of its chain.
-    std::vector<HeaderLine> headers;
+    // The spoof's Referer value, sent with every request of its chain.
+    std::string referrer;
     // Until the spoof's first page is committed.
     bool inChain = false;
     // The helper has just started a load of its own, which does not end the chain.

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "browse/referer_header.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
@@ -27,7 +26,7 @@ protected:
 
 TEST_F(BrowserWindowTest, IsTitledAfterItsPage) {
     LoopbackHttpServer server("<html><head><title>Café page</title></head></html>");
-    const pid_t helper = spoof(server.url("/"), buildRefererHeader("https://r.example/"));
+    const pid_t helper = spoof(server.url("/"), spoofReferrer("https://r.example/"));
     EXPECT_TRUE(waitUntil([&] { return hasWindowTitled(helper, "Café page"); }, kHelperWait));
     EXPECT_EQ(x_->windowsOf(helper).size(), 1u);
 }
@@ -43,8 +42,7 @@ TEST_F(BrowserWindowTest, ALinkToANewWindowOpensItInTheHelper) {
                    "<a href=\"/popup\" target=\"_blank\" style=\"position: fixed; top: 0; "
                    "left: 0; width: 100%; height: 100%\">open</a></body></html>");
     server.addPage("/popup", "<html><head><title>Popup</title></head></html>");
-    const pid_t helper =
-        spoof(server.url("/opener"), buildRefererHeader("https://chosen.example/"));
+    const pid_t helper = spoof(server.url("/opener"), spoofReferrer("https://chosen.example/"));
     ASSERT_TRUE(waitUntil([&] { return hasWindowTitled(helper, "Opener loaded"); }, kHelperWait));
 
     const TopWindow opener = x_->windowsOf(helper).front();
@@ -64,7 +62,7 @@ TEST_F(BrowserWindowTest, ALinkToANewWindowOpensItInTheHelper) {
 TEST_F(BrowserWindowTest, LoadsTheAddressTypedIntoIt) {
     LoopbackHttpServer server;
     server.addPage("/typed", "<html><head><title>Typed</title></head></html>");
-    const pid_t helper = spoof(server.url("/first"), buildRefererHeader("https://chosen.example/"));
+    const pid_t helper = spoof(server.url("/first"), spoofReferrer("https://chosen.example/"));
     ASSERT_TRUE(
         waitUntil([&] { return hasWindowTitled(helper, "Quillo test page"); }, kHelperWait));
 
@@ -86,7 +84,7 @@ TEST_F(BrowserWindowTest, LoadsTheAddressTypedIntoIt) {
 TEST_F(BrowserWindowTest, TheHelperEndsItsIdleTimeAfterItsLastWindowCloses) {
     ::setenv("QUILLO_HELPER_IDLE_SECONDS", "1", 1);
     LoopbackHttpServer server;
-    const pid_t helper = spoof(server.url("/"), buildRefererHeader("https://r.example/"));
+    const pid_t helper = spoof(server.url("/"), spoofReferrer("https://r.example/"));
     ::unsetenv("QUILLO_HELPER_IDLE_SECONDS");
     ASSERT_TRUE(waitUntil([&] { return !x_->windowsOf(helper).empty(); }, kHelperWait));
 

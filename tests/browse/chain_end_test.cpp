@@ -37,7 +37,7 @@ protected:
         server_.addRedirect("/start", 302, server_.url("/landing"),
                             "Set-Cookie: hop=set-by-redirect; Path=/\r\n");
         server_.addPage("/landing", kLandingPage);
-        helper_ = spoof(server_.url("/start"), spoofHeader(kChosen));
+        helper_ = spoof(server_.url("/start"), spoofReferrer(kChosen));
         EXPECT_TRUE(waitUntil([&] { return !windowTitled("Landed").title.empty(); }, kHelperWait));
         return windowTitled("Landed");
     }

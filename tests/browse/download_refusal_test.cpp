@@ -113,7 +113,7 @@ TEST_F(DownloadRefusal, NoWayOfStartingADownloadWritesOrRemovesAFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         open();
-        startSpoofNavigation(view_, c.target, {{"Referer", "http://r.example/"}});
+        startSpoofNavigation(view_, c.target, "http://r.example/");
         if (!c.later.empty()) {
             ASSERT_TRUE(iterateUntil([&] { return viewStateOf(view_).log.done(); }));
             webkit_web_view_load_uri(view_, c.later.c_str());

@@ -94,7 +94,7 @@ TEST_F(ErrorPage, NamesWhatHappenedAndTheHost) {
     std::map<std::string, size_t> shown;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        const pid_t helper = spoof(c.target, spoofHeader(kChosen));
+        const pid_t helper = spoof(c.target, spoofReferrer(kChosen));
         EXPECT_TRUE(showsWindowsTitled(helper, c.title, ++shown[c.title])) << [&] {
             std::string titles;
             for (const TopWindow& w : x_->windowsOf(helper)) titles += " [" + w.title + "]";
@@ -109,7 +109,7 @@ TEST_F(ErrorPage, NamesWhatHappenedAndTheHost) {
 TEST_F(ErrorPage, ARedirectToALocalFileEndsInAPageThatSaysSo) {
     LoopbackHttpServer server;
     server.addRedirect("/to-file", 302, "file:///etc/hostname");
-    const pid_t helper = spoof(server.url("/to-file"), spoofHeader(kChosen));
+    const pid_t helper = spoof(server.url("/to-file"), spoofReferrer(kChosen));
     EXPECT_TRUE(showsWindowsTitled(helper, "Page stopped: 127.0.0.1", 1))
         << (x_->windowsOf(helper).empty() ? "no window" : x_->windowsOf(helper).front().title);
 }

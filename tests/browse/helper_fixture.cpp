@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <algorithm>
 #include <cerrno>
@@ -20,13 +20,13 @@
 
 #include "base/quillo_error.h"
 #include "browse/helper_bus.h"
-#include "browse/referer_header.h"
 #include "browse/spoof_launcher.h"
+#include "browse/spoof_target.h"
+#include "browser_proxy.h"  // made from org.quillo.Browser1.xml
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/wait_until.h"
-#include "urltext/url_rules.h"
 
 namespace quillo::test {
 
@@ -104,16 +104,16 @@ pid_t HelperTest::nameOwner() const {
     return pid.isValid() ? static_cast<pid_t>(pid.value()) : -1;
 }
 
-pid_t HelperTest::spoof(const std::string& target, const std::string& headers) {
-    return spoofWith(kBrowserPath, target, headers);
+pid_t HelperTest::spoof(const std::string& target, const std::string& referrer) {
+    return spoofWith(kBrowserPath, target, referrer);
 }
 
 pid_t HelperTest::spoofWith(const std::string& helperPath, const std::string& target,
-                            const std::string& headers) {
+                            const std::string& referrer) {
     SpoofLauncher launcher(helperPath, kHelperWait);
     qint64 pid = -1;
     QString error;
-    launcher.open(target, headers, [&](qint64 helper, const QString& why) {
+    launcher.open(target, referrer, [&](qint64 helper, const QString& why) {
         pid = helper;
         error = why;
     });
@@ -163,8 +163,8 @@ int runHelperUntilItEnds(const std::vector<std::string>& arguments) {
     return exitStatus;
 }
 
-std::string spoofHeader(const std::string& referrer) {
-    return buildRefererHeader(StripQuery(referrer));
+std::string spoofReferrer(const std::string& referrer) {
+    return spoofRequestFor("", referrer).referrer;
 }
 
 std::string processName(pid_t pid) {
@@ -173,15 +173,16 @@ std::string processName(pid_t pid) {
     return name;
 }
 
-std::string callOpenSpoof(const std::string& target, const std::string& headers) {
+std::string callOpenSpoof(const std::string& target, const std::string& referrer) {
     const std::optional<HelperDisplay> display = helperDisplay();
-    QDBusMessage call = QDBusMessage::createMethodCall(
+    OrgQuilloBrowser1Interface helper(
         QString::fromStdString(display ? helperBusName(*display) : ""), kHelperObjectPath,
-        kHelperInterface, kOpenSpoofMethod);
-    call << QByteArray::fromStdString(target) << QByteArray::fromStdString(headers);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(
-        call, QDBus::Block, static_cast<int>(kHelperWait.count() * 1000));
-    return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage().toStdString() : "";
+        QDBusConnection::sessionBus());
+    helper.setTimeout(static_cast<int>(kHelperWait.count() * 1000));
+    QDBusPendingReply<uint> reply =
+        helper.OpenSpoof(QByteArray::fromStdString(target), QByteArray::fromStdString(referrer));
+    reply.waitForFinished();
+    return reply.isError() ? reply.error().message().toStdString() : "";
 }
 
 }  // namespace quillo::test

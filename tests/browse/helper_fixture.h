@@ -34,11 +34,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Opens `target` through SpoofLauncher, as Quillo does, and runs the event loop until the
-    // outcome is back; returns the helper's pid, or raises QuilloError with the user's message.
-    pid_t spoof(const std::string& target, const std::string& headers);
+    // Opens `target` with the Referer value `referrer` through SpoofLauncher, as Quillo does,
+    // and runs the event loop until the outcome is back; returns the helper's pid, or raises
+    // QuilloError with the user's message.
+    pid_t spoof(const std::string& target, const std::string& referrer);
     pid_t spoofWith(const std::string& helperPath, const std::string& target,
-                    const std::string& headers);
+                    const std::string& referrer);
 
     // Starts a helper ahead of need through SpoofLauncher, as choosing an entry does, and waits
     // until a helper owns the name; returns its pid, which is ended with the test.
@@ -84,13 +85,13 @@ constexpr size_t kSpareViews = 2;
 int runHelperUntilItEnds(const std::vector<std::string>& arguments = {});
 
 // The header exactly as the Spoof command builds it from a referrer.
-std::string spoofHeader(const std::string& referrer);
+std::string spoofReferrer(const std::string& referrer);
 
 // The command name of a process (its first 15 bytes, as the kernel keeps it); empty once gone.
 std::string processName(pid_t pid);
 
 // Calls OpenSpoof on the test's helper name with the bytes given, as any client of the bus
 // could; returns the error's text, empty when the call was answered with a pid.
-std::string callOpenSpoof(const std::string& target, const std::string& headers);
+std::string callOpenSpoof(const std::string& target, const std::string& referrer);
 
 }  // namespace quillo::test

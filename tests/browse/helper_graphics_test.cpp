@@ -7,7 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include "browse/referer_header.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/loopback_http_server.h"
@@ -40,7 +39,7 @@ TEST_F(HelperGraphics, WithoutAGpuGtkSetsUpNoGlxAndThePageStillShows) {
     if (machineHasGpuRenderNode()) GTEST_SKIP() << "this machine has a GPU render node";
     LoopbackHttpServer server;
     server.addPage("/page", "<!DOCTYPE html><title>Drawn</title><p>drawn");
-    const pid_t helper = spoof(server.url("/page"), buildRefererHeader("https://r.example/"));
+    const pid_t helper = spoof(server.url("/page"), spoofReferrer("https://r.example/"));
     ASSERT_GT(helper, 0);
     ASSERT_TRUE(waitUntil(
         [&] {

@@ -30,15 +30,15 @@ using HelperName = HelperOnScreenTest;
 
 TEST_F(HelperName, IsOwnedByTheHelperAndFreedWhenItIsKilled) {
     LoopbackHttpServer server;
-    const pid_t killed = spoof(server.url("/first"), spoofHeader("https://one.example/"));
+    const pid_t killed = spoof(server.url("/first"), spoofReferrer("https://one.example/"));
     EXPECT_EQ(nameOwner(), killed);
     ASSERT_EQ(::kill(killed, SIGKILL), 0);
     waitForExit(killed, kHelperWait);
     EXPECT_EQ(nameOwner(), -1) << "the name outlived its helper";
 
-    const pid_t next = spoof(server.url("/second"), spoofHeader("https://two.example/"));
+    const pid_t next = spoof(server.url("/second"), spoofReferrer("https://two.example/"));
     EXPECT_NE(next, killed);
-    EXPECT_EQ(spoof(server.url("/third"), spoofHeader("https://three.example/")), next);
+    EXPECT_EQ(spoof(server.url("/third"), spoofReferrer("https://three.example/")), next);
     EXPECT_EQ(headerValues(onlyHeadFor(server, "/third"), "Referer"),
               std::vector<std::string>{"https://three.example/"});
 }
@@ -47,7 +47,7 @@ TEST_F(HelperName, IsOwnedByTheHelperAndFreedWhenItIsKilled) {
 // ends at once with status 0 (the spoofs can go to the owner) and has shown nothing.
 TEST_F(HelperName, ASecondHelperLeavesTheNameToItsOwner) {
     LoopbackHttpServer server;
-    const pid_t owner = spoof(server.url("/first"), spoofHeader("https://one.example/"));
+    const pid_t owner = spoof(server.url("/first"), spoofReferrer("https://one.example/"));
     EXPECT_EQ(runHelperUntilItEnds(), 0);
     EXPECT_EQ(nameOwner(), owner);
     EXPECT_EQ(x_->windowsOf(owner).size(), 1u);
@@ -55,28 +55,23 @@ TEST_F(HelperName, ASecondHelperLeavesTheNameToItsOwner) {
 
 TEST_F(HelperName, ABadRequestIsRefusedAndOpensNothing) {
     LoopbackHttpServer server;
-    const pid_t helper = spoof(server.url("/first"), spoofHeader("https://one.example/"));
+    const pid_t helper = spoof(server.url("/first"), spoofReferrer("https://one.example/"));
+    // The request is a target and a Referer value: no caller can add another header, nor
+    // smuggle one in behind a line break.
     const struct {
         const char* name;
-        std::string target, headers;
+        std::string target, referrer;
     } cases[] = {
-        {"a header block cut short", server.url("/bad"), "Referer: r"},
-        {"a bare LF in the header block", server.url("/bad"), "Referer: r\nX: y\r\n"},
-        {"a line break in the target", server.url("/bad\r\nX: y"), "Referer: r\r\n"},
-        {"a NUL in the target", server.url("/bad") + std::string(1, '\0'), "Referer: r\r\n"},
-        // Quillo sends the Referer alone; the helper sends no other header for any caller.
-        {"no header", server.url("/bad"), ""},
-        {"a header that is not the Referer", server.url("/bad"), "X-Forwarded-For: 10.0.0.1\r\n"},
-        {"a Host header", server.url("/bad"), "Host: evil.example\r\n"},
-        {"the Referer and another header", server.url("/bad"),
-         "Referer: r\r\nAuthorization: Basic dXNlcjpwYXNz\r\n"},
-        {"two Referers", server.url("/bad"), "Referer: r\r\nReferer: s\r\n"},
-        {"the Referer's name in other letters", server.url("/bad"), "referer: r\r\n"},
+        {"a line break in the target", server.url("/bad\r\nX: y"), "r"},
+        {"a NUL in the target", server.url("/bad") + std::string(1, '\0'), "r"},
+        {"a header behind the Referer", server.url("/bad"), "r\r\nAuthorization: Basic eDp5"},
+        {"a bare LF in the Referer", server.url("/bad"), "r\nHost: evil.example"},
+        {"a NUL in the Referer", server.url("/bad"), std::string("r\0tail", 6)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(callOpenSpoof(c.target, c.headers), "The request is not valid") << c.name;
+        EXPECT_EQ(callOpenSpoof(c.target, c.referrer), "The request is not valid") << c.name;
 
-    EXPECT_EQ(spoof(server.url("/after"), spoofHeader("https://after.example/")), helper);
+    EXPECT_EQ(spoof(server.url("/after"), spoofReferrer("https://after.example/")), helper);
     onlyHeadFor(server, "/after");
     EXPECT_TRUE(headsFor(server.heads(), "/bad").empty());
     EXPECT_EQ(x_->windowsOf(helper).size(), 2u);
@@ -104,7 +99,7 @@ TEST_F(HelperName, AProgramThatTookTheNameFirstIsSentNothing) {
     ASSERT_TRUE(squatting.registerService(QString::fromStdString(helperName())));
 
     try {
-        spoof(server.url("/secret?token=abc"), spoofHeader("https://intranet.example/report"));
+        spoof(server.url("/secret?token=abc"), spoofReferrer("https://intranet.example/report"));
         ADD_FAILURE() << "the spoof went to the program that holds the name";
     } catch (const QuilloError& e) {
         EXPECT_NE(std::string(e.what()).find("holds the browser helper's name"), std::string::npos)
@@ -127,7 +122,7 @@ TEST_F(HelperName, AHelperWithNoDisplaySaysSoAndEnds) {
 TEST_F(HelperName, IsOutOfReachOfAnotherUser) {
     if (!canActAsOtherUser()) GTEST_SKIP() << "needs root to act as a second user";
     LoopbackHttpServer server;
-    const pid_t helper = spoof(server.url("/first"), spoofHeader("https://one.example/"));
+    const pid_t helper = spoof(server.url("/first"), spoofReferrer("https://one.example/"));
     // Prepared before the fork: the child only calls execve.
     const std::string address = "DBUS_SESSION_BUS_ADDRESS=" + sharedSessionBus().address();
     const std::string dest = helperName();

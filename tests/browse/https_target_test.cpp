@@ -39,9 +39,9 @@ TEST_F(HttpsTarget, TheRefererArrivesOverTlsAndAcrossSchemes) {
     LoopbackTlsServer tls(identity_);
     tls.routes().addRedirect("/to-http", 302, plain.url("/from-https"));
     plain.addRedirect("/to-https", 301, tls.url("/from-http"));
-    spoof(tls.url("/page?q=1"), spoofHeader(kChosen));
-    spoof(plain.url("/to-https"), spoofHeader(kChosen));
-    spoof(tls.url("/to-http"), spoofHeader(kChosen));
+    spoof(tls.url("/page?q=1"), spoofReferrer(kChosen));
+    spoof(plain.url("/to-https"), spoofReferrer(kChosen));
+    spoof(tls.url("/to-http"), spoofReferrer(kChosen));
 
     struct Arrival {
         std::string target;
@@ -70,7 +70,7 @@ TEST_F(HttpsTarget, TheRefererArrivesOverTlsAndAcrossSchemes) {
 // readied while the file was there.
 TEST_F(HttpsTarget, AWarmHelperKeepsTheCertificateItReadAtItsStart) {
     LoopbackTlsServer tls(identity_);
-    const pid_t helper = spoof(tls.url("/first"), spoofHeader(kChosen));
+    const pid_t helper = spoof(tls.url("/first"), spoofReferrer(kChosen));
     ASSERT_TRUE(waitUntil([&] { return !headsFor(tls.heads(), "/first").empty(); }, kHelperWait));
     ASSERT_EQ(std::remove(std::getenv("QUILLO_TEST_LOOPBACK_CERTIFICATE")), 0);
     // More spoofs than the helper keeps views ready: the last ones get views made after the
@@ -78,7 +78,7 @@ TEST_F(HttpsTarget, AWarmHelperKeepsTheCertificateItReadAtItsStart) {
     std::vector<std::string> paths;
     for (size_t i = 0; i <= kSpareViews + 1; ++i) {
         paths.push_back("/later-" + std::to_string(i));
-        EXPECT_EQ(spoof(tls.url(paths.back()), spoofHeader(kChosen)), helper);
+        EXPECT_EQ(spoof(tls.url(paths.back()), spoofReferrer(kChosen)), helper);
     }
     for (const std::string& path : paths)
         EXPECT_TRUE(waitUntil([&] { return !headsFor(tls.heads(), path).empty(); }, kHelperWait))
@@ -89,7 +89,7 @@ TEST_F(HttpsTarget, AWarmHelperKeepsTheCertificateItReadAtItsStart) {
 // page, and nothing reaches the server.
 TEST_F(HttpsTarget, TheInstalledHelperTrustsNoTestCertificate) {
     LoopbackTlsServer tls(identity_);
-    const pid_t helper = spoofWith(kShippedBrowserPath, tls.url("/page"), spoofHeader(kChosen));
+    const pid_t helper = spoofWith(kShippedBrowserPath, tls.url("/page"), spoofReferrer(kChosen));
     EXPECT_TRUE(waitUntil(
         [&] {
             const std::vector<TopWindow> windows = x_->windowsOf(helper);

@@ -44,8 +44,8 @@ protected:
 
 TEST_F(NoSessionBus, EachSpoofStartsAHelperOfItsOwn) {
     LoopbackHttpServer server;
-    const pid_t first = spoof(server.url("/one"), spoofHeader("https://one.example/a?x=1"));
-    const pid_t second = spoof(server.url("/two"), spoofHeader("https://two.example/b?y=2"));
+    const pid_t first = spoof(server.url("/one"), spoofReferrer("https://one.example/a?x=1"));
+    const pid_t second = spoof(server.url("/two"), spoofReferrer("https://two.example/b?y=2"));
     EXPECT_NE(first, second);
     EXPECT_EQ(headerValues(onlyHeadFor(server, "/one"), "Referer"),
               std::vector<std::string>{"https://one.example/a"});
@@ -66,7 +66,7 @@ TEST_F(NoSessionBus, AProgramThatReachesTheSocketFirstIsSentNothing) {
     const std::string record = runtime_ + "/squatter-calls";
     ::setenv("QUILLO_TEST_SQUATTER_RECORD", record.c_str(), 1);
     ::setenv("QUILLO_TEST_REAL_HELPER", kBrowserPath, 1);
-    spoofWith(QUILLO_PEER_SQUATTER_PATH, server.url("/open"), spoofHeader("https://r.example/"));
+    spoofWith(QUILLO_PEER_SQUATTER_PATH, server.url("/open"), spoofReferrer("https://r.example/"));
 
     SpoofChecker checker(QUILLO_PEER_SQUATTER_PATH, kHelperWait);
     QString startError = "not told";
@@ -79,9 +79,8 @@ TEST_F(NoSessionBus, AProgramThatReachesTheSocketFirstIsSentNothing) {
         kHelperWait));
     ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
     std::optional<SpoofChecker::Answer> answer;
-    checker.check(QByteArray::fromStdString(server.url("/check")),
-                  "Referer: https://r.example/\r\n", std::chrono::seconds(60),
-                  [&](const SpoofChecker::Answer& a) { answer = a; });
+    checker.check(QByteArray::fromStdString(server.url("/check")), "https://r.example/",
+                  std::chrono::seconds(60), [&](const SpoofChecker::Answer& a) { answer = a; });
     ASSERT_TRUE(waitUntil(
         [&] {
             QCoreApplication::processEvents();
@@ -92,7 +91,7 @@ TEST_F(NoSessionBus, AProgramThatReachesTheSocketFirstIsSentNothing) {
     ::unsetenv("QUILLO_TEST_REAL_HELPER");
 
     EXPECT_TRUE(answer->error.isEmpty()) << answer->error.toStdString();
-    EXPECT_EQ(answer->report.value("title").toString().toStdString(), "Quillo test page");
+    EXPECT_EQ(answer->record.title, "Quillo test page");
     onlyHeadFor(server, "/open");
     onlyHeadFor(server, "/check");
     EXPECT_FALSE(std::filesystem::exists(record)) << "the program that came first was called";
@@ -111,7 +110,7 @@ TEST_F(NoSessionBus, NoHelperIsStartedAheadOfNeed) {
 TEST_F(NoSessionBus, APageWhoseProcessEndsSaysSo) {
     LoopbackHttpServer server;
     XSession x(display_->name());
-    const pid_t helper = spoof(server.url("/page"), spoofHeader("https://one.example/"));
+    const pid_t helper = spoof(server.url("/page"), spoofReferrer("https://one.example/"));
     onlyHeadFor(server, "/page");
     ASSERT_TRUE(waitUntil([&] { return webProcessesOf(helper).size() == 1u; }, kHelperWait));
     ASSERT_EQ(::kill(webProcessesOf(helper).front(), SIGKILL), 0);

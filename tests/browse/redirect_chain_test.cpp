@@ -69,7 +69,7 @@ TEST_P(RedirectChain, EveryRequestOfTheChainCarriesTheSpoofedReferer) {
             server.addRedirect(name + "/start", status, destination.origin + hops.back().landing);
         }
     }
-    for (const Hop& hop : hops) spoof(server.url(hop.start), spoofHeader(GetParam().referrer));
+    for (const Hop& hop : hops) spoof(server.url(hop.start), spoofReferrer(GetParam().referrer));
 
     const std::vector<std::string> one{GetParam().arrives};
     for (const Hop& hop : hops) {

@@ -30,12 +30,15 @@ TEST(SentText, ShowsEveryByteThatIsNotPrintableEscaped) {
     for (const auto& c : cases) EXPECT_EQ(escapedBytes(c.bytes), c.shown) << c.shown;
 }
 
-SpoofLog landedLog(std::optional<std::string> referer, std::string documentReferrer) {
+// A landed spoof's log, with the helper's verdict on its document.referrer (see
+// browse/spoof_record.h, whose rule has tests of its own).
+SpoofLog landedLog(std::optional<std::string> referer, std::string documentReferrer, bool matches) {
     SpoofLog log;
     log.stage = SpoofLog::Stage::Done;
     log.hops.push_back({"GET", "http://t.example/", std::move(referer), 200u, std::nullopt, false});
-    log.landedAddress = "http://t.example/";
+    log.finalAddress = "http://t.example/";
     log.documentReferrer = std::move(documentReferrer);
+    log.referrerMatches = matches;
     return log;
 }
 
@@ -46,25 +49,26 @@ TEST(SentText, MarksADocumentReferrerThatIsNotTheRefererSent) {
     failed.hops.push_back(
         {"GET", "http://t.example/", "http://a.example/", std::nullopt, std::nullopt, false});
     failed.error = "Connection refused";
-    SpoofLog away = landedLog("http://a.example/", "http://a.example/");
+    SpoofLog away = landedLog("http://a.example/", "http://a.example/", true);
     away.navigatedAway = true;
     const struct {
         const char* name;
         SpoofLog log;
         std::string says;
     } cases[] = {
-        {"same", landedLog("http://a.example/", "http://a.example/"),
+        {"same", landedLog("http://a.example/", "http://a.example/", true),
          "document.referrer: http://a.example/\ndocument.referrer is the Referer sent.\n"},
-        {"other", landedLog("http://a.example/", ""),
+        {"other", landedLog("http://a.example/", "", false),
          "document.referrer: \n!! document.referrer differs from the Referer sent"},
-        {"none sent", landedLog(std::nullopt, ""),
+        {"none sent", landedLog(std::nullopt, "", true),
          "   Referer: (none sent)\n\nLanded on: http://t.example/\ndocument.referrer: \n"
          "document.referrer is the Referer sent.\n"},
         {"control byte",
          landedLog("a\x0b"
                    "b",
                    "a\x0b"
-                   "b"),
+                   "b",
+                   true),
          "   Referer: a\\x0bb\n"},
         {"failed", failed,
          "   Status: no answer yet\n   Referer: http://a.example/\n\n"
@@ -75,7 +79,7 @@ TEST(SentText, MarksADocumentReferrerThatIsNotTheRefererSent) {
         const std::string text = sentText(c.log);
         EXPECT_NE(text.find(c.says), std::string::npos) << c.name << ":\n" << text;
     }
-    EXPECT_EQ(sentText(landedLog("x", "y")).find("is the Referer sent"), std::string::npos);
+    EXPECT_EQ(sentText(landedLog("x", "y", false)).find("is the Referer sent"), std::string::npos);
 }
 
 }  // namespace

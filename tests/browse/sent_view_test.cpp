@@ -90,7 +90,7 @@ protected:
     }
 
     void spoof(const std::string& target, const std::string& referer) {
-        startSpoofNavigation(view_, target, {{"Referer", referer}});
+        startSpoofNavigation(view_, target, referer);
         ASSERT_TRUE(iterateUntil([&] { return viewStateOf(view_).log.done(); }));
     }
 

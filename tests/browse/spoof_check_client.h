@@ -2,47 +2,36 @@
 
 #include <QByteArray>
 #include <QDBusConnection>
-#include <QDBusMessage>
+#include <QDBusPendingReply>
 #include <QString>
-#include <optional>
+#include <QVariantMap>
 #include <string>
-#include <vector>
+
+#include "browse/spoof_record.h"
 
 namespace quillo::test {
 
-// A CheckSpoof answer as a test reads it (see browse/helper_bus.h); a key the helper left out
-// is nothing here.
-struct CheckedHop {
-    std::string method;
-    std::string address;
-    std::optional<unsigned> status;
-    std::optional<std::string> referer;
-    std::optional<std::string> referrerPolicy;
-};
-struct CheckReport {
+// A CheckSpoof answer as a test reads it: the record (read as Quillo reads it), the PNG, or the
+// call's error.
+struct CheckReport : SpoofRecord {
     std::string callError;  // the D-Bus error's text; empty when the call was answered
-    std::vector<CheckedHop> hops;
-    std::optional<std::string> finalAddress;
-    std::optional<unsigned> status;
-    std::optional<std::string> documentReferrer;
-    std::optional<std::string> title;
-    std::optional<std::string> error;
-    bool timedOut = false;
     QByteArray png;
 };
 
-// The CheckSpoof call to `service` (empty on a private connection), and how long to wait for
-// its answer: far longer than the check's own bound.
-QDBusMessage checkSpoofCall(const QString& service, const std::string& target,
-                            const std::string& headers, unsigned timeoutMs);
+// How long to wait for a CheckSpoof answer: far longer than the check's own bound.
 int checkAnswerWaitMs(unsigned timeoutMs);
 
-// The answer to such a call.
-CheckReport checkReportOf(const QDBusMessage& reply);
+// Calls CheckSpoof on `service` (empty on a private connection) over `connection`; its answer
+// is read (waited for) by checkReportOf.
+using CheckCall = QDBusPendingReply<QVariantMap, QByteArray>;
+CheckCall startCheckSpoof(const QDBusConnection& connection, const QString& service,
+                          const std::string& target, const std::string& referrer,
+                          unsigned timeoutMs);
+CheckReport checkReportOf(CheckCall& call);
 
-// Makes the call over `connection` and waits for its answer.
+// Both in one.
 CheckReport callCheckSpoof(const QDBusConnection& connection, const QString& service,
-                           const std::string& target, const std::string& headers,
+                           const std::string& target, const std::string& referrer,
                            unsigned timeoutMs);
 
 }  // namespace quillo::test

@@ -109,11 +109,11 @@ TEST_F(SpoofCheck, EachHopIsTheRequestTheServerReceived) {
     ASSERT_GT(prestart(), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CheckReport report = check(c.chain.front().address, spoofHeader(kChosen));
+        const CheckReport report = check(c.chain.front().address, spoofReferrer(kChosen));
         ASSERT_EQ(report.callError, "");
         ASSERT_EQ(report.hops.size(), c.chain.size());
         for (size_t i = 0; i < c.chain.size(); ++i) {
-            const CheckedHop& hop = report.hops[i];
+            const SpoofHop& hop = report.hops[i];
             const std::vector<std::string> heads = headsFor(c.chain[i].heads(), c.chain[i].target);
             ASSERT_EQ(heads.size(), 1u) << c.chain[i].target;
             EXPECT_EQ(hop.method, "GET");
@@ -144,7 +144,7 @@ TEST_F(SpoofCheck, FailuresAreReportedAndTheHelperServesOn) {
     const pid_t helper = prestart();
     ASSERT_GT(helper, 0);
 
-    const CheckReport notThere = check(refused, spoofHeader(kChosen));
+    const CheckReport notThere = check(refused, spoofReferrer(kChosen));
     ASSERT_EQ(notThere.callError, "");
     ASSERT_EQ(notThere.hops.size(), 1u);
     EXPECT_EQ(notThere.hops.front().address, refused);
@@ -155,7 +155,7 @@ TEST_F(SpoofCheck, FailuresAreReportedAndTheHelperServesOn) {
     EXPECT_NE(notThere.error->find("Connection refused"), std::string::npos) << *notThere.error;
     expectSnapshotOfTheView(notThere.png);  // of the page that says so
 
-    const CheckReport missing = check(server.url("/missing"), spoofHeader(kChosen));
+    const CheckReport missing = check(server.url("/missing"), spoofReferrer(kChosen));
     ASSERT_EQ(missing.callError, "");
     EXPECT_EQ(missing.status, 404u);
     EXPECT_EQ(missing.title, "Not here");
@@ -169,7 +169,7 @@ TEST_F(SpoofCheck, FailuresAreReportedAndTheHelperServesOn) {
     const std::string waiting = "http://127.0.0.1:" + std::to_string(silentPort) + "/slow";
     const CheckReport late =
         callCheckSpoof(QDBusConnection::sessionBus(), QString::fromStdString(helperName()), waiting,
-                       spoofHeader(kChosen), kShortTimeoutMs);
+                       spoofReferrer(kChosen), kShortTimeoutMs);
     ::close(silent);
     ASSERT_EQ(late.callError, "");
     EXPECT_TRUE(late.timedOut);
@@ -180,7 +180,7 @@ TEST_F(SpoofCheck, FailuresAreReportedAndTheHelperServesOn) {
     EXPECT_EQ(late.error, std::nullopt);
     expectSnapshotOfTheView(late.png);  // of what the view shows by then
 
-    const CheckReport broken = check(server.url("/broken"), "Referer: a\r\nb");
+    const CheckReport broken = check(server.url("/broken"), "a\r\nX-Other: b");
     EXPECT_EQ(broken.callError, "The request is not valid");
     EXPECT_TRUE(headsFor(server.heads(), "/broken").empty());
     EXPECT_EQ(nameOwner(), helper);
@@ -205,14 +205,12 @@ TEST_F(SpoofCheck, APrivateHelperServesChecksUntilItsConnectionCloses) {
         kHelperWait));
 
     const std::vector<std::string> paths = {"/one", "/two", "/three"};
-    std::vector<QDBusPendingCall> calls;
+    std::vector<CheckCall> calls;
     for (const std::string& path : paths)
-        calls.push_back(connection->asyncCall(
-            checkSpoofCall({}, server.url(path), spoofHeader(kChosen), kCheckTimeoutMs),
-            checkAnswerWaitMs(kCheckTimeoutMs)));
+        calls.push_back(startCheckSpoof(*connection, {}, server.url(path), spoofReferrer(kChosen),
+                                        kCheckTimeoutMs));
     for (size_t i = 0; i < paths.size(); ++i) {
-        calls[i].waitForFinished();
-        const CheckReport report = checkReportOf(calls[i].reply());
+        const CheckReport report = checkReportOf(calls[i]);
         EXPECT_EQ(report.callError, "") << paths[i];
         EXPECT_EQ(report.finalAddress, server.url(paths[i]));
         EXPECT_EQ(report.documentReferrer, kChosenCut);

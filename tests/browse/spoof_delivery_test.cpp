@@ -39,7 +39,7 @@ class SpoofDelivery : public HelperTest, public ::testing::WithParamInterface<Re
 
 TEST_P(SpoofDelivery, TheTargetRequestCarriesOneRefererWithTheCutReferrer) {
     LoopbackHttpServer server;
-    spoof(server.url(kTargetPath), spoofHeader(GetParam().referrer));
+    spoof(server.url(kTargetPath), spoofReferrer(GetParam().referrer));
     ASSERT_TRUE(server.waitForRequests(1, kHelperWait));
 
     const std::vector<std::string> heads = server.heads();
@@ -59,7 +59,7 @@ using SpoofRequests = HelperTest;
 TEST_F(SpoofRequests, ARuntimeFolderOpenToOthersIsNotUsedAndTheSpoofStillOpens) {
     ASSERT_EQ(::chmod(runtime_.c_str(), 0755), 0);
     LoopbackHttpServer server;
-    spoof(server.url(kTargetPath), spoofHeader("https://one.example/a?x=1"));
+    spoof(server.url(kTargetPath), spoofReferrer("https://one.example/a?x=1"));
     EXPECT_EQ(headerValues(onlyHeadFor(server, kTargetPath), "Referer"),
               std::vector<std::string>{"https://one.example/a"});
     EXPECT_FALSE(std::filesystem::exists(runtime_ + "/quillo-browser"))
@@ -70,7 +70,7 @@ TEST_F(SpoofRequests, OnlyTheTargetRequestCarriesTheChosenReferer) {
     LoopbackHttpServer server(
         "<!DOCTYPE html><html><head><title>With an image</title></head>"
         "<body><img src=\"/pixel.png\"></body></html>");
-    spoof(server.url(kTargetPath), spoofHeader("https://chosen.example/page?q=1"));
+    spoof(server.url(kTargetPath), spoofReferrer("https://chosen.example/page?q=1"));
     ASSERT_TRUE(server.waitForRequests(2, kHelperWait));
 
     const std::vector<std::string> target = headsFor(server.heads(), kTargetPath);

@@ -57,7 +57,7 @@ TEST_F(SpoofLauncherTest, MissingOrNonExecutableHelperRaisesAndStartsNothing) {
     for (const std::string& path :
          {missing, notExecutable, noFormat, std::string("quillo-browser")}) {
         try {
-            spoofWith(path, "http://127.0.0.1:9/", "Referer: r\r\n");
+            spoofWith(path, "http://127.0.0.1:9/", "r");
             ADD_FAILURE() << path << " did not raise";
         } catch (const QuilloError& error) {
             EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
@@ -73,7 +73,7 @@ TEST_F(SpoofLauncherTest, MissingOrNonExecutableHelperRaisesAndStartsNothing) {
 TEST_F(SpoofLauncherTest, RaisesTheHelpersAnswerWhenThereIsNoDisplay) {
     ::setenv("DISPLAY", ":64999", 1);
     try {
-        spoof("http://127.0.0.1:9/", "Referer: r\r\n");
+        spoof("http://127.0.0.1:9/", "r");
         ADD_FAILURE() << "no error raised";
     } catch (const QuilloError& error) {
         EXPECT_STREQ(error.what(),
@@ -92,8 +92,7 @@ TEST_F(SpoofLauncherTest, AHelperThatNeverGetsReadyIsKilledAfterTheWait) {
 
     SpoofLauncher launcher(silent, std::chrono::seconds(2));
     QString error = "not told";
-    launcher.open("http://127.0.0.1:9/", "Referer: r\r\n",
-                  [&](qint64, const QString& why) { error = why; });
+    launcher.open("http://127.0.0.1:9/", "r", [&](qint64, const QString& why) { error = why; });
     launcher.finishUnderWay();
     EXPECT_EQ(error.toStdString(),
               "The browser window could not be opened: the browser helper did not answer within "
@@ -111,7 +110,7 @@ TEST_F(SpoofLauncherTest, AHelperThatNeverGetsReadyIsKilledAfterTheWait) {
 
 TEST_F(SpoofLauncherTest, TargetsThatCannotCarryHeadersStillOpenAWindow) {
     for (const char* target : {"", "about:blank", "data:text/html,<title>t</title>"}) {
-        const pid_t pid = spoof(target, "Referer: https://r.example/\r\n");
+        const pid_t pid = spoof(target, "https://r.example/");
         EXPECT_GT(pid, 0) << target;
         EXPECT_EQ(::kill(pid, 0), 0) << target << ": the helper is not running";
     }
@@ -134,7 +133,7 @@ TEST_F(SpoofLauncherTest, StartsTheHelperWhenQuillosStandardInputIsClosed) {
     pid_t pid = -1;
     std::string error;
     try {
-        pid = spoof("about:blank", "Referer: https://r.example/\r\n");
+        pid = spoof("about:blank", "https://r.example/");
     } catch (const QuilloError& e) {
         error = e.what();
     }
@@ -153,7 +152,7 @@ TEST_F(SpoofLauncherTest, TheHelperKeepsNoOtherDescriptorOpen) {
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     const std::string ours = linkOf("/proc/self/fd/" + std::to_string(pipeFds[1]));
-    const pid_t pid = spoof("about:blank", "Referer: https://r.example/\r\n");
+    const pid_t pid = spoof("about:blank", "https://r.example/");
 
     std::vector<std::string> helperFds;
     for (const auto& entry :

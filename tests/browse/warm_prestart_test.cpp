@@ -10,7 +10,6 @@
 #include <string>
 
 #include "base/quillo_error.h"
-#include "browse/header_block.h"
 #include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
@@ -32,7 +31,7 @@ TEST_F(WarmPrestart, ShowsNoWindowAndTakesTheNextSpoofWithASpareReady) {
     EXPECT_TRUE(x_->windowsOf(helper).empty());
     EXPECT_EQ(prestart(), helper);  // asked again, the running one answers
 
-    EXPECT_EQ(spoof(server.url("/after"), spoofHeader("http://r.example/p?q")), helper);
+    EXPECT_EQ(spoof(server.url("/after"), spoofReferrer("http://r.example/p?q")), helper);
     EXPECT_EQ(requestTarget(onlyHeadFor(server, "/after")), "/after");
     ASSERT_TRUE(waitUntil([&] { return x_->windowsOf(helper).size() == 1; }, kHelperWait));
 }
@@ -51,7 +50,7 @@ TEST_F(WarmPrestart, EndsByItselfAfterItsIdleTimeWithoutAWindow) {
         kHelperWait));
     // The next spoof then starts a helper of its own.
     LoopbackHttpServer server;
-    EXPECT_NE(spoof(server.url("/later"), spoofHeader("http://r.example/")), helper);
+    EXPECT_NE(spoof(server.url("/later"), spoofReferrer("http://r.example/")), helper);
     onlyHeadFor(server, "/later");
 }
 
@@ -61,11 +60,11 @@ TEST_F(WarmPrestart, AHelperThatHasHadAWindowIsNotEndedByTheIdleTime) {
     const pid_t helper = prestart();
     ::unsetenv("QUILLO_HELPER_IDLE_SECONDS");
     LoopbackHttpServer server;
-    EXPECT_EQ(spoof(server.url("/kept"), spoofHeader("http://r.example/")), helper);
+    EXPECT_EQ(spoof(server.url("/kept"), spoofReferrer("http://r.example/")), helper);
     onlyHeadFor(server, "/kept");
     // Well past the idle time, its window keeps it running and serving.
     EXPECT_FALSE(waitUntil([&] { return !isRunning(helper); }, std::chrono::seconds(20)));
-    EXPECT_EQ(spoof(server.url("/again"), spoofHeader("http://r.example/")), helper);
+    EXPECT_EQ(spoof(server.url("/again"), spoofReferrer("http://r.example/")), helper);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "commands/check_options.h"
 #include "commands/check_progress.h"
 #include "commands/check_report.h"
-#include "commands/check_result.h"
+#include "commands/check_verdict.h"
 
 namespace quillo::commands {
 namespace {
@@ -102,7 +102,6 @@ TEST(CheckEntries, EachEntryIsBuiltAsTheSpoofButtonBuildsIt) {
     const CheckEntry plain =
         prepareCheckEntry({"d", "shop.example/ä?x=1", "https://r.example/ä?q=1"});
     EXPECT_EQ(plain.target, "http://shop.example/%C3%A4?x=1");
-    EXPECT_EQ(plain.header, "Referer: https://r.example/%C3%A4\r\n");
     EXPECT_EQ(plain.referrer, "https://r.example/%C3%A4");
     EXPECT_EQ(plain.refusal, "");
     EXPECT_NE(prepareCheckEntry({"d", "a.example", "https://r/\nX: y"}).refusal.find("line break"),
@@ -138,103 +137,63 @@ TEST(CheckEntries, TheFileIsReadAsTheMainWindowReadsItAndNeverWritten) {
     EXPECT_NE(error.find("there is no spoof file"), std::string::npos);
 }
 
-CheckResult landed(uint status, const QString& documentReferrer) {
-    CheckResult result;
-    result.status = status;
-    result.finalAddress = "http://127.0.0.1/";
-    result.documentReferrer = documentReferrer;
-    return result;
+SpoofRecord landed(unsigned status, std::optional<bool> referrerMatches) {
+    SpoofRecord record;
+    record.status = status;
+    record.finalAddress = "http://127.0.0.1/";
+    record.documentReferrer = "as read";
+    record.referrerMatches = referrerMatches;
+    return record;
 }
-
-struct VerdictCase {
-    const char* name;
-    CheckResult result;
-    std::string sent;
-    bool passed;
-};
 
 TEST(CheckVerdict, AnEntryPassesWhenItLandedBelow400WithItsReferrer) {
-    CheckResult failedLoad = landed(200, "https://r.example/");
+    SpoofRecord failedLoad = landed(200, true);
     failedLoad.error = "Could not connect";
-    CheckResult timedOut = landed(200, "https://r.example/");
+    SpoofRecord timedOut = landed(200, true);
     timedOut.timedOut = true;
-    CheckResult noStatus = landed(200, "https://r.example/");
+    SpoofRecord noStatus = landed(200, true);
     noStatus.status.reset();
-    CheckResult noReferrer = landed(200, "");
-    noReferrer.documentReferrer.reset();
-    const std::vector<VerdictCase> cases = {
-        {"same", landed(200, "https://r.example/a"), "https://r.example/a", true},
-        {"redirected 399", landed(399, "https://r.example/a"), "https://r.example/a", true},
-        {"404", landed(404, "https://r.example/a"), "https://r.example/a", false},
-        {"load error", failedLoad, "https://r.example/", false},
-        {"timed out", timedOut, "https://r.example/", false},
-        {"no status", noStatus, "https://r.example/", false},
-        {"other referrer", landed(200, "https://other.example/"), "https://r.example/", false},
-        {"none on the page", landed(200, ""), "https://r.example/", false},
-        {"unknown on the page", noReferrer, "https://r.example/", false},
-        {"path added", landed(200, "https://r.example/"), "https://r.example", true},
-        {"host case", landed(200, "https://r.example/A"), "https://R.Example/A", true},
-        {"default port", landed(200, "http://r.example/"), "http://r.example:80/", true},
-        {"fragment", landed(200, "https://r.example/p"), "https://r.example/p#top", true},
-        {"ascii host", landed(200, "https://xn--bcher-kva.example/"),
-         "https://b%C3%BCcher.example/", true},
-        {"path differs", landed(200, "https://r.example/a/"), "https://r.example/a", false},
-        {"not an address", landed(200, ""), "just-text", true},
-        {"no referrer", landed(200, ""), "", true},
-        {"other scheme", landed(200, ""), "android-app://com.example/", true},
+    const struct {
+        const char* name;
+        SpoofRecord record;
+        std::string sent;
+        std::string failure;  // empty: passed
+    } cases[] = {
+        {"named", landed(200, true), "https://r.example/a", ""},
+        {"redirected 399", landed(399, true), "https://r.example/a", ""},
+        {"404", landed(404, true), "https://r.example/a", "status 404"},
+        {"load error", failedLoad, "https://r.example/", "Could not connect"},
+        {"timed out", timedOut, "https://r.example/", "the load did not end in time"},
+        {"no status", noStatus, "https://r.example/", "no answer from a server"},
+        {"not named", landed(200, false), "https://r.example/",
+         "document.referrer differs from the header"},
+        {"not known", landed(200, std::nullopt), "https://r.example/",
+         "document.referrer differs from the header"},
+        // Only a web address has to be named by the page.
+        {"words", landed(200, false), "just-text", ""},
+        {"no referrer", landed(200, false), "", ""},
+        {"another scheme", landed(200, false), "android-app://com.example/", ""},
     };
-    for (const VerdictCase& c : cases) EXPECT_EQ(checkPassed(c.result, c.sent), c.passed) << c.name;
-    // Each failure says why.
-    EXPECT_EQ(checkFailure(cases[2].result, cases[2].sent), "status 404");
-    EXPECT_EQ(checkFailure(failedLoad, "https://r.example/"), "Could not connect");
-    EXPECT_EQ(checkFailure(timedOut, "https://r.example/"), "the load did not end in time");
-    EXPECT_EQ(checkFailure(noStatus, "https://r.example/"), "no answer from a server");
-    EXPECT_EQ(checkFailure(landed(200, "https://other.example/"), "https://r.example/"),
-              "document.referrer differs from the header");
-}
-
-TEST(CheckResultRead, TheHelpersReportIsReadKeyByKey) {
-    const QVariantMap hop302{{"method", "GET"},
-                             {"address", "http://a/1"},
-                             {"status", 302u},
-                             {"referer", QByteArray("https://r/")}};
-    const QVariantMap hopRefused{
-        {"method", "GET"}, {"address", "http://a/2"}, {"referrer_policy", "no-referrer"}};
-    const CheckResult read = checkResultFrom({{"hops", QVariantList{hop302, hopRefused}},
-                                              {"final_address", "http://a/2"},
-                                              {"document_referrer", ""},
-                                              {"error", "Could not connect"},
-                                              {"timed_out", true}},
-                                             QByteArray("png"));
-    ASSERT_EQ(read.hops.size(), 2u);
-    EXPECT_EQ(read.hops[0].status, 302u);
-    EXPECT_EQ(read.hops[0].referer, QByteArray("https://r/"));
-    EXPECT_FALSE(read.hops[0].referrerPolicy);
-    EXPECT_FALSE(read.hops[1].status);
-    EXPECT_FALSE(read.hops[1].referer);
-    EXPECT_EQ(read.hops[1].referrerPolicy, QString("no-referrer"));
-    EXPECT_EQ(read.finalAddress, QString("http://a/2"));
-    EXPECT_FALSE(read.status);
-    EXPECT_EQ(read.documentReferrer, QString(""));  // known to be empty, not unknown
-    EXPECT_FALSE(read.title);
-    EXPECT_EQ(read.error, QString("Could not connect"));
-    EXPECT_TRUE(read.timedOut);
-    EXPECT_EQ(read.png, QByteArray("png"));
+    for (const auto& c : cases) EXPECT_EQ(checkFailure(c.record, c.sent), c.failure) << c.name;
+    EXPECT_EQ(failedRecord("Could not start").error, "Could not start");
 }
 
 std::vector<CheckedEntry> hostileEntries() {
-    CheckedEntry shown{{"<script>alert(1)</script> & co", "http://a/?x=\"1\"",
-                        "Referer: https://r/\r\n", "https://r/", ""},
-                       landed(200, "https://other/"),
+    CheckedEntry shown{{"<script>alert(1)</script> & co", "http://a/?x=\"1\"", "https://r/", ""},
+                       landed(200, false),
+                       {},
                        false,
                        "entry-001.png",
                        "document.referrer <differs>"};
-    shown.result.title = "<img src=x onerror=alert(2)>";
-    shown.result.hops.push_back(
-        {"GET", "http://a/?x=\"1\"", 200u, QByteArray("https://r/<b>"), {}});
-    CheckedEntry refused{
-        {"bad", "a.example", "", "", "The referrer holds a line break"}, {}, false, {}, {}};
-    refused.result = failedCheck("The referrer holds a line break");
+    shown.record.documentReferrer = "https://other/";
+    shown.record.title = "<img src=x onerror=alert(2)>";
+    shown.record.hops.push_back({"GET", "http://a/?x=\"1\"", "https://r/<b>", 200u, {}, false});
+    CheckedEntry refused{{"bad", "a.example", "", "The referrer holds a line break"},
+                         failedRecord("The referrer holds a line break"),
+                         {},
+                         false,
+                         {},
+                         {}};
     return {shown, refused};
 }
 
@@ -246,14 +205,15 @@ TEST(CheckReport, TheJsonHoldsEveryKeyWithNullWhereUnknown) {
     EXPECT_EQ(shown["referrer"].toString(), "https://r/");
     EXPECT_EQ(shown["status"].toInt(), 200);
     EXPECT_EQ(shown["document_referrer"].toString(), "https://other/");
+    EXPECT_FALSE(shown["referrer_matches"].toBool());
     EXPECT_EQ(shown["screenshot"].toString(), "entry-001.png");
     EXPECT_FALSE(shown["passed"].toBool());
     EXPECT_EQ(shown["failure"].toString(), "document.referrer <differs>");
     EXPECT_EQ(shown["hops"].toArray()[0].toObject()["referer"].toString(), "https://r/<b>");
     EXPECT_TRUE(shown["hops"].toArray()[0].toObject()["referrer_policy"].isNull());
     const QJsonObject refused = entries[1].toObject();
-    for (const char* key :
-         {"referrer", "final_address", "status", "document_referrer", "title", "screenshot"})
+    for (const char* key : {"referrer", "final_address", "status", "document_referrer",
+                            "referrer_matches", "title", "screenshot"})
         EXPECT_TRUE(refused[key].isNull()) << key;
     EXPECT_EQ(refused["error"].toString(), "The referrer holds a line break");
     EXPECT_EQ(refused["hops"].toArray().size(), 0);

@@ -49,7 +49,7 @@ gboolean webPageSendRequest(WebKitWebPage* page, WebKitURIRequest* request,
                       webkit_uri_response_get_status_code(redirectedResponse), policy);
     webkit_web_page_send_message_to_view(page, webkit_user_message_new(kRedirectTaken, taken),
                                          nullptr, nullptr, nullptr);
-    // Stopped here: the helper sends it again with the spoof's headers.
+    // Stopped here: the helper sends it again with the spoof's Referer.
     return TRUE;
 }
 

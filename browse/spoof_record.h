@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillo {
+
+// What a spoof's navigation did, as the helper records it: the one shape behind a window's
+// "What was sent", the helper's CheckSpoof answer and `quillo check`'s report. No GTK or Qt
+// here: the helper fills it in, Quillo reads it back from the answer (see spoof_checker.h).
+
+// One request of a spoof's navigation, as the helper sent it and as far as the answer is known.
+struct SpoofHop {
+    std::string method;
+    std::string address;
+    // The Referer value set on the request, byte for byte; none when it carried no Referer.
+    std::optional<std::string> referer;
+    // The answer's status and Referrer-Policy. A redirect's are known only from the helper's
+    // module in the web process; without it, a redirected hop has none.
+    std::optional<unsigned> status;
+    std::optional<std::string> referrerPolicy;
+    bool redirected = false;
+};
+
+// Each request of the chain, then the page it landed on, or why it did not. Each optional is
+// empty where the helper does not know.
+struct SpoofRecord {
+    std::vector<SpoofHop> hops;
+    std::optional<std::string> finalAddress;
+    std::optional<unsigned> status;  // the landed page's
+    std::optional<std::string> documentReferrer;
+    // Whether document.referrer names the Referer the page's request carried (see
+    // referrerNamedBy); none while document.referrer is not known.
+    std::optional<bool> referrerMatches;
+    std::optional<std::string> title;
+    std::optional<std::string> error;  // why the load failed, or why it never started
+    bool timedOut = false;
+};
+
+// The keys of the record in the CheckSpoof answer and in report.json (see
+// org.quillo.Browser1.xml): the same words in both.
+namespace record_key {
+inline constexpr char kHops[] = "hops";
+inline constexpr char kMethod[] = "method";
+inline constexpr char kAddress[] = "address";
+inline constexpr char kStatus[] = "status";
+inline constexpr char kReferer[] = "referer";
+inline constexpr char kReferrerPolicy[] = "referrer_policy";
+inline constexpr char kFinalAddress[] = "final_address";
+inline constexpr char kDocumentReferrer[] = "document_referrer";
+inline constexpr char kReferrerMatches[] = "referrer_matches";
+inline constexpr char kTitle[] = "title";
+inline constexpr char kError[] = "error";
+inline constexpr char kTimedOut[] = "timed_out";
+}  // namespace record_key
+
+// Whether `text` is an http or https address with a host: only such a referrer is one a page's
+// document.referrer can name.
+bool isWebAddress(std::string_view text);
+
+// The one rule for "document.referrer names the Referer sent", for the window and the report
+// alike. A browser writes an address in its own form: the host in lower case and ASCII (IDNA),
+// "/" for an empty path, no default port, no fragment. So the two match when they are the same
+// bytes, or both are web addresses that are the same in that form ("https://R.example" sent,
+// "https://r.example/" read). A referrer that is no web address (words, an empty one) matches
+// only the same bytes.
+bool referrerNamedBy(std::string_view sent, std::string_view documentReferrer);
+
+}  // namespace quillo

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "browse/spoof_record.h"
+
+namespace quillo::commands {
+
+// The record of an entry that was never loaded, with why.
+SpoofRecord failedRecord(std::string error);
+
+// An entry passes when its page landed (no error, within the wait) with a status below 400, and
+// its document.referrer names the referrer sent wherever that is a web address (by the one rule
+// of spoof_record.h, which the helper applied). Otherwise this says why not ("status 404");
+// empty when it passed.
+std::string checkFailure(const SpoofRecord& record, const std::string& referrerSent);
+
+}  // namespace quillo::commands
