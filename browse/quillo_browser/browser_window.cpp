@@ -3,8 +3,6 @@
 #include <string>
 
 #include "browse/quillo_browser/downloads.h"
-#include "browse/quillo_browser/error_page.h"
-#include "browse/quillo_browser/load_retry.h"
 #include "browse/quillo_browser/sent_button.h"
 
 namespace quillo {
@@ -103,12 +101,12 @@ void webViewClose(WebKitWebView*, BrowserWindow* w) { gtk_widget_destroy(w->wind
 // instead of going blank. Nothing is written out, since the address may hold what its query
 // holds.
 void webViewWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                 BrowserWindow*) {
-    showErrorPage(view, webkit_web_view_get_uri(view), LoadProblem::WebProcessEnded,
-                  reason == WEBKIT_WEB_PROCESS_CRASHED ? "It crashed."
-                  : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                      ? "It used more memory than it may."
-                      : "It was ended.");
+                                 BrowserWindow* w) {
+    w->spoof->showError(webkit_web_view_get_uri(view), LoadProblem::WebProcessEnded,
+                        reason == WEBKIT_WEB_PROCESS_CRASHED ? "It crashed."
+                        : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                            ? "It used more memory than it may."
+                            : "It was ended.");
 }
 
 // The inspector opens in a window of its own instead of inside this one, so that the page
@@ -126,10 +124,7 @@ gboolean inspectorAttach(WebKitWebInspector* inspector, BrowserWindow*) {
 void addressActivate(GtkEntry* entry, BrowserWindow* w) {
     const std::string uri = addressToLoad(gtk_entry_get_text(entry));
     if (uri.empty()) return;
-    WebKitWebView* view = w->view;
-    const auto load = [view, uri] { webkit_web_view_load_uri(view, uri.c_str()); };
-    keepLoadForRetry(view, uri, load);
-    load();
+    w->spoof->loadTyped(uri);
     gtk_widget_grab_focus(GTK_WIDGET(w->view));
 }
 
@@ -199,6 +194,7 @@ void windowDestroy(GtkWidget*, BrowserWindow* w) {
 BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     auto* w = new BrowserWindow{};
     w->view = view;
+    w->spoof = &SpoofView::attach(view);
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     // The application (the helper) runs while it has a window.
     if (GApplication* application = g_application_get_default())
@@ -215,7 +211,7 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     gtk_widget_set_hexpand(w->address, TRUE);
     gtk_widget_set_sensitive(w->back, FALSE);
     gtk_widget_set_sensitive(w->forward, FALSE);
-    w->sent = newSentButton(w->view);
+    w->sent = newSentButton(w->view, w->spoof->log());
     w->notice = gtk_info_bar_new();
     gtk_info_bar_set_message_type(GTK_INFO_BAR(w->notice), GTK_MESSAGE_WARNING);
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(w->notice), TRUE);
@@ -241,7 +237,6 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(w->view), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(w->window), column);
 
-    showErrorPagesIn(w->view);
     g_signal_connect(w->view, "notify::title", G_CALLBACK(webViewNotifyTitle), w);
     g_signal_connect(w->view, "notify::uri", G_CALLBACK(webViewNotifyUri), w);
     g_signal_connect(w->view, "notify::estimated-load-progress",

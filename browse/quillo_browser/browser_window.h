@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "browse/quillo_browser/spoof_view.h"
+
 namespace quillo {
 
 // One browser window: the page, and above it back, forward, reload/stop, the address (which
@@ -20,9 +22,11 @@ struct BrowserWindow {
     GtkWidget* notice;  // hidden until there is something to tell
     GtkWidget* noticeText;
     WebKitWebView* view;
+    SpoofView* spoof;  // the view's own (see spoof_view.h)
 };
 
-// Makes a window around `view`, not yet shown; the window holds a reference of its own to it.
+// Makes a window around `view`, not yet shown; the window holds a reference of its own to it,
+// and gives the view its SpoofView.
 // A spoof's view comes with a web context of its own (see spare_view.h); a window a page opens
 // gets a view related to its opener's.
 BrowserWindow* newBrowserWindow(WebKitWebView* view);

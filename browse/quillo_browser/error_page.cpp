@@ -1,7 +1,6 @@
 #include "browse/quillo_browser/error_page.h"
 
-#include "browse/quillo_browser/load_retry.h"
-#include "browse/quillo_browser/view_state.h"
+#include <webkit2/webkit2.h>
 
 namespace quillo {
 namespace {
@@ -54,6 +53,8 @@ std::string hostOf(const char* uri) {
     return host.empty() && uri ? uri : host;
 }
 
+}  // namespace
+
 std::string certificateFaults(GTlsCertificateFlags flags) {
     static const struct {
         GTlsCertificateFlags flag;
@@ -76,74 +77,28 @@ std::string certificateFaults(GTlsCertificateFlags flags) {
     return faults.empty() ? faults : faults + ".";
 }
 
-LoadProblem problemOf(WebKitWebView* view, const GError* error) {
+LoadProblem problemOf(const GError* error, bool redirectLimitReached) {
     if (error->domain == G_RESOLVER_ERROR) return LoadProblem::NameNotResolved;
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
         return LoadProblem::ConnectionRefused;
     if (error->domain == G_TLS_ERROR) return LoadProblem::Certificate;
     // A redirect to such a port fails; the address itself commits an empty page (see
-    // showPageForBlockedPort).
+    // spoof_view.h).
     if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT))
         return LoadProblem::PortNotAllowed;
     // WebKit's own "too many redirects" error has no domain or code to tell it by: the count of
     // redirects does.
-    if (viewStateOf(view).redirects >= kEngineRedirectLimit) return LoadProblem::TooManyRedirects;
+    if (redirectLimitReached) return LoadProblem::TooManyRedirects;
     return LoadProblem::Other;
 }
 
-// Handlers, named after the signal they handle.
-
-gboolean webViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
-                           gpointer) {
-    // Not failures the user should see: a load stopped or replaced by another one, or handed
-    // over to the media player; or the cancelled end of a load whose refused certificate has
-    // already shown its page (that page would otherwise be replaced).
-    const std::string& refused = viewStateOf(view).refusedCertificateUri;
-    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && !refused.empty() &&
-         refused == (uri ? uri : "")) ||
-        g_error_matches(error, WEBKIT_POLICY_ERROR,
-                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-        g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
-        return FALSE;
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && retryCancelledLoad(view, uri))
-        return TRUE;
-    const LoadProblem problem = problemOf(view, error);
-    showErrorPage(view, uri, problem, problem == LoadProblem::Other ? error->message : "");
-    return TRUE;
+std::string problemSummary(LoadProblem problem, const std::string& detail) {
+    const char* headline = textOf(problem).headline;
+    return detail.empty() ? headline : std::string(headline) + ": " + detail;
 }
 
-gboolean webViewLoadFailedWithTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate*,
-                                        GTlsCertificateFlags errors, gpointer) {
-    viewStateOf(view).refusedCertificateUri = uri ? uri : "";
-    showErrorPage(view, uri, LoadProblem::Certificate, certificateFaults(errors));
-    return TRUE;
-}
-
-}  // namespace
-
-bool showPageForBlockedPort(WebKitWebView* view) {
-    const ViewState& state = viewStateOf(view);
-    if (!state.inChain || state.keptUri.empty() ||
-        g_strcmp0(webkit_web_view_get_uri(view), "about:blank") != 0)
-        return false;
-    // Only an address that names its port can name a blocked one.
-    GUri* wanted = g_uri_parse(state.keptUri.c_str(), G_URI_FLAGS_NONE, nullptr);
-    const bool blockable = wanted && g_uri_get_port(wanted) != -1 &&
-                           (g_str_equal(g_uri_get_scheme(wanted), "http") ||
-                            g_str_equal(g_uri_get_scheme(wanted), "https"));
-    if (wanted) g_uri_unref(wanted);
-    if (!blockable) return false;
-    const std::string uri = state.keptUri;
-    showErrorPage(view, uri.c_str(), LoadProblem::PortNotAllowed);
-    return true;
-}
-
-void showErrorPage(WebKitWebView* view, const char* uri, LoadProblem problem,
-                   const std::string& detail) {
+std::string errorPageHtml(const char* uri, LoadProblem problem, const std::string& detail) {
     const ProblemText text = textOf(problem);
-    logFailure(viewStateOf(view).log,
-               detail.empty() ? text.headline : std::string(text.headline) + ": " + detail);
     const std::string host = escaped(hostOf(uri).c_str());
     char* explanation = g_strdup_printf(text.explanation, ("<b>" + host + "</b>").c_str());
     const std::string html =
@@ -159,13 +114,7 @@ void showErrorPage(WebKitWebView* view, const char* uri, LoadProblem problem,
         (detail.empty() ? "" : "<p>" + escaped(detail.c_str()) + "</p>") + "<p>Address: <code>" +
         escaped(uri) + "</code></p></main></body></html>";
     g_free(explanation);
-    webkit_web_view_load_alternate_html(view, html.c_str(), uri, nullptr);
-}
-
-void showErrorPagesIn(WebKitWebView* view) {
-    g_signal_connect(view, "load-failed", G_CALLBACK(webViewLoadFailed), nullptr);
-    g_signal_connect(view, "load-failed-with-tls-errors",
-                     G_CALLBACK(webViewLoadFailedWithTlsErrors), nullptr);
+    return html;
 }
 
 }  // namespace quillo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <webkit2/webkit2.h>
+#include <gio/gio.h>
 
 #include <string>
 
@@ -20,20 +20,20 @@ enum class LoadProblem {
     Other
 };
 
-// Shows, in the view's own page, what went wrong in plain words and the address that failed.
-// Its title (and so the window's) is "<what happened>: <host>". `detail` adds the reason when
-// there is one (the certificate's faults, the engine's words for another failure).
-void showErrorPage(WebKitWebView* view, const char* uri, LoadProblem problem,
-                   const std::string& detail = {});
+// The problem a failed load's error names; `redirectLimitReached` tells WebKit's own "too many
+// redirects", which has no error code of its own.
+LoadProblem problemOf(const GError* error, bool redirectLimitReached);
 
-// WebKit refuses to load an http(s) address on some ports that other protocols use (25 for mail,
-// say) without a failure: the view commits an empty page instead. For a load of the spoof's
-// chain that did so, shows the page for it and is true; call it when a load commits.
-bool showPageForBlockedPort(WebKitWebView* view);
+// The certificate's faults in plain words ("The server's certificate was refused: it has
+// expired."); empty when there are none.
+std::string certificateFaults(GTlsCertificateFlags flags);
 
-// Replaces WebKit's one-line error text with the pages above, for every failed load of the
-// view's main frame. A certificate the system does not trust gives its page, and the page is
-// not loaded: there is no way past it.
-void showErrorPagesIn(WebKitWebView* view);
+// What went wrong, in one line for the spoof's log: "<headline>" or "<headline>: <detail>".
+std::string problemSummary(LoadProblem problem, const std::string& detail);
+
+// The page that says what went wrong in plain words and the address that failed. Its title
+// (and so the window's) is "<headline>: <host>". `detail` adds the reason when there is one
+// (the certificate's faults, the engine's words for another failure). Every text is escaped.
+std::string errorPageHtml(const char* uri, LoadProblem problem, const std::string& detail);
 
 }  // namespace quillo

@@ -1,7 +1,6 @@
 #include "browse/quillo_browser/sent_button.h"
 
 #include "browse/quillo_browser/sent_text.h"
-#include "browse/quillo_browser/view_state.h"
 
 namespace quillo {
 namespace {
@@ -13,12 +12,13 @@ constexpr int kTextWidthChars = 60;
 constexpr int kPopoverBorder = 12;
 
 struct SentButton {
-    WebKitWebView* view;  // held: the button may go before the view or after it
+    WebKitWebView* view;  // held, and so its log: the button may go before the view or after it
+    SpoofLog& log;
     GtkWidget* text;
 };
 
 void showLog(SentButton* sent) {
-    gtk_label_set_text(GTK_LABEL(sent->text), sentText(viewStateOf(sent->view).log).c_str());
+    gtk_label_set_text(GTK_LABEL(sent->text), sentText(sent->log).c_str());
 }
 
 // Handlers, named after the signal they handle.
@@ -28,15 +28,15 @@ void showLog(SentButton* sent) {
 void textGrabFocus(GtkWidget* text, gpointer) { gtk_label_select_region(GTK_LABEL(text), 0, 0); }
 
 void buttonDestroy(GtkWidget*, SentButton* sent) {
-    viewStateOf(sent->view).log.changed = nullptr;
+    sent->log.changed = nullptr;
     g_object_unref(sent->view);
     delete sent;
 }
 
 }  // namespace
 
-GtkWidget* newSentButton(WebKitWebView* view) {
-    auto* sent = new SentButton{WEBKIT_WEB_VIEW(g_object_ref(view)), gtk_label_new(nullptr)};
+GtkWidget* newSentButton(WebKitWebView* view, SpoofLog& log) {
+    auto* sent = new SentButton{WEBKIT_WEB_VIEW(g_object_ref(view)), log, gtk_label_new(nullptr)};
     GtkWidget* button = gtk_menu_button_new();
     gtk_button_set_image(GTK_BUTTON(button),
                          gtk_image_new_from_icon_name(kIcon, GTK_ICON_SIZE_BUTTON));
@@ -58,7 +58,7 @@ GtkWidget* newSentButton(WebKitWebView* view) {
     gtk_menu_button_set_popover(GTK_MENU_BUTTON(button), popover);
 
     showLog(sent);
-    viewStateOf(view).log.changed = [sent] { showLog(sent); };
+    log.changed = [sent] { showLog(sent); };
     g_signal_connect(button, "destroy", G_CALLBACK(buttonDestroy), sent);
     return button;
 }

@@ -3,11 +3,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "browse/quillo_browser/spoof_log.h"
+
 namespace quillo {
 
-// The toolbar button of a spoof window that opens "What was sent" (see sent_text.h) in a
-// popover, kept up to date while the spoof goes on. Its text can be selected and copied.
-GtkWidget* newSentButton(WebKitWebView* view);
+// The toolbar button of a spoof window that opens "What was sent" (see sent_text.h) of `log`,
+// the log of `view`'s spoof, in a popover kept up to date while the spoof goes on. Its text can
+// be selected and copied.
+GtkWidget* newSentButton(WebKitWebView* view, SpoofLog& log);
 
 // Opens the popover of such a button (its keyboard shortcut does).
 void showSent(GtkWidget* button);

@@ -7,10 +7,8 @@
 #include <string>
 
 #include "browse/quillo_browser/downloads.h"
-#include "browse/quillo_browser/error_page.h"
 #include "browse/quillo_browser/spare_views.h"
-#include "browse/quillo_browser/spoof_navigation.h"
-#include "browse/quillo_browser/view_state.h"
+#include "browse/quillo_browser/spoof_view.h"
 
 namespace quillo {
 namespace {
@@ -26,6 +24,7 @@ constexpr char kAbandoned[] = "The check was abandoned: Quillo has gone.";
 struct Check {
     GtkWidget* window;  // never shown on a screen
     WebKitWebView* view;
+    SpoofView& spoof;
     guint timeoutMs;
     CheckDone done;
     guint loadTimer = 0;
@@ -140,7 +139,7 @@ void finish(Check* check, GBytes* png) {
     running.erase(check);
     if (check->loadTimer) g_source_remove(check->loadTimer);
     if (check->deadline) g_source_remove(check->deadline);
-    SpoofLog& log = viewStateOf(check->view).log;
+    SpoofLog& log = check->spoof.log();
     log.changed = nullptr;
     log.timedOut = check->timedOut;
     GVariant* answer = report(log);
@@ -161,7 +160,7 @@ void finish(Check* check, GBytes* png) {
 
 // Ends the check now, with what the log holds and a picture that says why there is none.
 void giveUp(Check* check, const char* why) {
-    SpoofLog& log = viewStateOf(check->view).log;
+    SpoofLog& log = check->spoof.log();
     if (!log.error && !log.done()) log.error = why;
     finish(check, placeholderPng(log.error.value_or(why)));
 }
@@ -183,7 +182,7 @@ void snapshotTaken(GObject* view, GAsyncResult* result, gpointer data) {
     if (surface) cairo_surface_destroy(surface);
     if (!png || g_bytes_get_size(png) == 0) {
         if (png) g_bytes_unref(png);
-        const SpoofLog& log = viewStateOf(check->view).log;
+        const SpoofLog& log = check->spoof.log();
         png = placeholderPng(log.error.value_or(kNoPicture));
     }
     finish(check, png);
@@ -192,7 +191,7 @@ void snapshotTaken(GObject* view, GAsyncResult* result, gpointer data) {
 // The last step: whatever the view shows now. Later changes of the log are not waited for.
 void takeSnapshot(Check* check) {
     if (check->snapshotCancel) return;
-    viewStateOf(check->view).log.changed = nullptr;
+    check->spoof.log().changed = nullptr;
     if (check->loadTimer) g_source_remove(check->loadTimer);
     check->loadTimer = 0;
     check->snapshotCancel = g_cancellable_new();
@@ -222,9 +221,8 @@ gboolean deadlinePassed(gpointer data) {
 
 // Handlers, named after the signal they handle.
 
-void webViewWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
-                                 Check* check) {
-    logFailure(viewStateOf(view).log, kProcessEnded);
+void webViewWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, Check* check) {
+    logFailure(check->spoof.log(), kProcessEnded);
     // Nothing is left to draw; the snapshot's failure ends the check.
     takeSnapshot(check);
 }
@@ -256,7 +254,7 @@ gboolean webViewRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request
 // address is one ends there.
 void webContextDownloadStarted(WebKitWebContext*, WebKitDownload* download, Check* check) {
     if (webkit_download_get_web_view(download) != check->view) return;
-    SpoofLog& log = viewStateOf(check->view).log;
+    SpoofLog& log = check->spoof.log();
     if (log.stage != SpoofLog::Stage::Loading) return;
     logFailure(log, kDownload);
     takeSnapshot(check);
@@ -278,14 +276,14 @@ void checkSpoof(const Spoof& spoof, guint timeoutMs, CheckDone done) {
     // address has no place in them.
     if (!isWebAddress(spoof.target)) return answerUnloaded(done, kNotWeb);
     if (GApplication* application = g_application_get_default()) g_application_hold(application);
-    auto* check =
-        new Check{gtk_offscreen_window_new(), takeSpareView(), timeoutMs, std::move(done)};
+    WebKitWebView* view = takeSpareView();
+    auto* check = new Check{gtk_offscreen_window_new(), view, SpoofView::attach(view), timeoutMs,
+                            std::move(done)};
     running.insert(check);
     gtk_window_set_default_size(GTK_WINDOW(check->window), kCheckViewWidth, kCheckViewHeight);
     gtk_container_add(GTK_CONTAINER(check->window), GTK_WIDGET(check->view));
     g_object_unref(check->view);  // the window holds it
     gtk_widget_show_all(check->window);
-    showErrorPagesIn(check->view);
     const struct {
         const char* signal;
         GCallback handler;
@@ -300,12 +298,12 @@ void checkSpoof(const Spoof& spoof, guint timeoutMs, CheckDone done) {
     for (const auto& h : handlers) g_signal_connect(check->view, h.signal, h.handler, check);
     g_signal_connect(webkit_web_view_get_context(check->view), "download-started",
                      G_CALLBACK(webContextDownloadStarted), check);
-    viewStateOf(check->view).log.changed = [check] {
-        if (viewStateOf(check->view).log.done()) takeSnapshot(check);
+    check->spoof.log().changed = [check] {
+        if (check->spoof.log().done()) takeSnapshot(check);
     };
     check->loadTimer = g_timeout_add(timeoutMs, loadTimeout, check);
     check->deadline = g_timeout_add(timeoutMs + kCheckAnswerGraceMs, deadlinePassed, check);
-    startSpoofNavigation(check->view, spoof.target, spoof.referrer);
+    check->spoof.startSpoof(spoof.target, spoof.referrer);
 }
 
 void abandonChecks() {

@@ -1,7 +1,5 @@
 #include "browse/quillo_browser/spoof_log.h"
 
-#include "browse/quillo_browser/view_state.h"
-
 namespace quillo {
 namespace {
 
@@ -47,10 +45,10 @@ std::optional<std::string> stringAt(JSCValue* array, guint index) {
 }
 
 // The page's answer ends the log, whatever it is; the view is kept alive until then.
-void pageRead(GObject* object, GAsyncResult* result, gpointer) {
+void pageRead(GObject* object, GAsyncResult* result, gpointer data) {
     auto* view = WEBKIT_WEB_VIEW(object);
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, nullptr);
-    SpoofLog& log = viewStateOf(view).log;
+    SpoofLog& log = *static_cast<SpoofLog*>(data);
     if (value && jsc_value_is_array(value) && log.stage == SpoofLog::Stage::Landed) {
         log.documentReferrer = stringAt(value, 0);
         log.title = stringAt(value, 1);
@@ -108,8 +106,7 @@ void logFailure(SpoofLog& log, const std::string& why) {
     tell(log);
 }
 
-void logLoadChanged(WebKitWebView* view, ViewState& state, WebKitLoadEvent event) {
-    SpoofLog& log = state.log;
+void logLoadChanged(WebKitWebView* view, SpoofLog& log, WebKitLoadEvent event, bool inChain) {
     switch (event) {
         case WEBKIT_LOAD_STARTED:
             if ((log.stage == SpoofLog::Stage::Landed || log.stage == SpoofLog::Stage::Done ||
@@ -120,7 +117,7 @@ void logLoadChanged(WebKitWebView* view, ViewState& state, WebKitLoadEvent event
             }
             break;
         case WEBKIT_LOAD_COMMITTED:
-            if (log.stage == SpoofLog::Stage::Loading && state.inChain) {
+            if (log.stage == SpoofLog::Stage::Loading && inChain) {
                 logLanding(view, log);
                 tell(log);
             } else if (log.stage == SpoofLog::Stage::Loading) {
@@ -135,7 +132,7 @@ void logLoadChanged(WebKitWebView* view, ViewState& state, WebKitLoadEvent event
         case WEBKIT_LOAD_FINISHED:
             if (log.stage == SpoofLog::Stage::Landed && !log.navigatedAway) {
                 webkit_web_view_evaluate_javascript(view, kPageScript, -1, kScriptWorld, nullptr,
-                                                    nullptr, pageRead, nullptr);
+                                                    nullptr, pageRead, &log);
             } else if (log.stage == SpoofLog::Stage::FailurePageShown) {
                 log.stage = SpoofLog::Stage::Done;
                 tell(log);

@@ -10,8 +10,6 @@
 
 namespace quillo {
 
-struct ViewState;
-
 // A spoof's record (see browse/spoof_record.h) as the navigation writes it: each request of its
 // chain, then the page it landed on (or its failure), with how far it has got. Kept in the
 // view's state; a view that no spoof was loaded in keeps an empty one.
@@ -26,12 +24,13 @@ struct SpoofLog : SpoofRecord {
     bool done() const { return stage == Stage::Done; }
 };
 
-// Steps of the log, called by the navigation, the error pages and the view's load handler.
+// Steps of the log, called by the view's navigation, error pages and load handler (see
+// spoof_view.h). `inChain`: the spoof's redirect chain still runs.
 void logSpoofStart(SpoofLog& log);
 void logHop(SpoofLog& log, WebKitURIRequest* request);
 void logRedirect(SpoofLog& log, std::optional<unsigned> status,
                  std::optional<std::string> referrerPolicy);
 void logFailure(SpoofLog& log, const std::string& why);
-void logLoadChanged(WebKitWebView* view, ViewState& state, WebKitLoadEvent event);
+void logLoadChanged(WebKitWebView* view, SpoofLog& log, WebKitLoadEvent event, bool inChain);
 
 }  // namespace quillo

@@ -5,7 +5,6 @@
 #include "base/line_breaks.h"
 #include "browse/quillo_browser/browser_window.h"
 #include "browse/quillo_browser/spare_views.h"
-#include "browse/quillo_browser/spoof_navigation.h"
 
 namespace quillo {
 std::optional<Spoof> spoofFrom(std::string target, std::string referrer) {
@@ -18,7 +17,7 @@ void openSpoofWindow(const Spoof& spoof) {
     BrowserWindow* window = newBrowserWindow(view);
     g_object_unref(view);
     // An empty target opens an empty window: no request, no error.
-    if (!spoof.target.empty()) startSpoofNavigation(window->view, spoof.target, spoof.referrer);
+    if (!spoof.target.empty()) window->spoof->startSpoof(spoof.target, spoof.referrer);
     showBrowserWindow(window);
 }
 

@@ -17,7 +17,7 @@ struct Spoof {
 std::optional<Spoof> spoofFrom(std::string target, std::string referrer);
 
 // Opens a new window and starts loading the target there, every request of its redirect chain
-// carrying the spoof's Referer (see spoof_navigation.h). Later requests of the page (its images,
+// carrying the spoof's Referer (see spoof_view.h). Later requests of the page (its images,
 // the links followed from it) do not carry them. An address that is not HTTP cannot carry
 // headers; its window opens all the same. An empty target opens an empty window. Needs GTK to
 // be initialised.

@@ -12,8 +12,7 @@
 #include <string>
 
 #include "browse/quillo_browser/browser_window.h"
-#include "browse/quillo_browser/spoof_navigation.h"
-#include "browse/quillo_browser/view_state.h"
+#include "browse/quillo_browser/spoof_view.h"
 #include "browse/quillo_browser/web_context.h"
 #include "tests/browse/main_loop_wait.h"
 #include "tests/support/http_head.h"
@@ -113,9 +112,9 @@ TEST_F(DownloadRefusal, NoWayOfStartingADownloadWritesOrRemovesAFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         open();
-        startSpoofNavigation(view_, c.target, "http://r.example/");
+        window_->spoof->startSpoof(c.target, "http://r.example/");
         if (!c.later.empty()) {
-            ASSERT_TRUE(iterateUntil([&] { return viewStateOf(view_).log.done(); }));
+            ASSERT_TRUE(iterateUntil([&] { return window_->spoof->log().done(); }));
             webkit_web_view_load_uri(view_, c.later.c_str());
         }
         ASSERT_TRUE(iterateUntil([&] { return ended_ == 1; }));

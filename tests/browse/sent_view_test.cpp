@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "browse/quillo_browser/browser_window.h"
-#include "browse/quillo_browser/spoof_navigation.h"
-#include "browse/quillo_browser/view_state.h"
+#include "browse/quillo_browser/spoof_view.h"
 #include "browse/quillo_browser/web_context.h"
 #include "tests/browse/main_loop_wait.h"
 #include "tests/support/http_head.h"
@@ -90,8 +89,8 @@ protected:
     }
 
     void spoof(const std::string& target, const std::string& referer) {
-        startSpoofNavigation(view_, target, referer);
-        ASSERT_TRUE(iterateUntil([&] { return viewStateOf(view_).log.done(); }));
+        window_->spoof->startSpoof(target, referer);
+        ASSERT_TRUE(iterateUntil([&] { return window_->spoof->log().done(); }));
     }
 
     XvfbDisplay display_;
@@ -138,7 +137,7 @@ TEST_F(SpoofWindow, WithoutTheModuleARedirectIsStillSpoofedThoughItsStatusIsUnkn
 
     EXPECT_EQ(onlyReferer(server, "/start"), kChosen);
     EXPECT_EQ(onlyReferer(other, "/landing"), kChosen);
-    const std::vector<SpoofHop>& hops = viewStateOf(view_).log.hops;
+    const std::vector<SpoofHop>& hops = window_->spoof->log().hops;
     ASSERT_EQ(hops.size(), 2u);
     EXPECT_TRUE(hops[0].redirected);
     EXPECT_EQ(hops[0].status, std::nullopt);

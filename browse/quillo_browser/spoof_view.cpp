@@ -1,0 +1,237 @@
+#include "browse/quillo_browser/spoof_view.h"
+
+#include <optional>
+#include <utility>
+
+#include "browse/quillo_browser/redirect_messages.h"
+
+namespace quillo {
+namespace {
+
+constexpr char kRefererHeader[] = "Referer";
+constexpr char kOwnerKey[] = "quillo-spoof-view";
+// How many times one address is started again before its failure is shown.
+constexpr int kCancelledLoadRetries = 5;
+
+}  // namespace
+
+SpoofView& SpoofView::attach(WebKitWebView* view) {
+    auto* spoof = new SpoofView(view);
+    // The view owns it; its handlers go before it does.
+    g_object_set_data_full(G_OBJECT(view), kOwnerKey, spoof,
+                           [](gpointer data) { delete static_cast<SpoofView*>(data); });
+    g_signal_connect(view, "load-changed", G_CALLBACK(webViewLoadChanged), spoof);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(webViewDecidePolicy), spoof);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(webViewUserMessageReceived), spoof);
+    g_signal_connect(view, "load-failed", G_CALLBACK(webViewLoadFailed), spoof);
+    g_signal_connect(view, "load-failed-with-tls-errors",
+                     G_CALLBACK(webViewLoadFailedWithTlsErrors), spoof);
+    return *spoof;
+}
+
+void SpoofView::startSpoof(const std::string& target, std::string referrer) {
+    referrer_ = std::move(referrer);
+    inChain_ = true;
+    redirects_ = 0;
+    announcedRedirect_.clear();
+    logSpoofStart(log_);
+    loadWithReferer(target);
+}
+
+void SpoofView::loadTyped(const std::string& uri) {
+    keepForRetry(uri, [this, uri] { webkit_web_view_load_uri(view_, uri.c_str()); });
+    webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void SpoofView::showError(const char* uri, LoadProblem problem, const std::string& detail) {
+    logFailure(log_, problemSummary(problem, detail));
+    webkit_web_view_load_alternate_html(view_, errorPageHtml(uri, problem, detail).c_str(), uri,
+                                        nullptr);
+}
+
+void SpoofView::loadWithReferer(const std::string& uri) {
+    keepForRetry(uri, [this, uri] { loadWithReferer(uri); });
+    ownLoadStarting_ = true;
+    WebKitURIRequest* request = webkit_uri_request_new(uri.c_str());
+    // Only an HTTP request has headers.
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
+        soup_message_headers_replace(headers, kRefererHeader, referrer_.c_str());
+    logHop(log_, request);
+    webkit_web_view_load_request(view_, request);
+    g_object_unref(request);
+}
+
+// Follows a redirect of the chain: logs what the server answered (when known), and loads its
+// destination again, with the Referer.
+void SpoofView::followRedirect(const std::string& destination, std::optional<unsigned> status,
+                               std::optional<std::string> policy) {
+    logRedirect(log_, status, std::move(policy));
+    loadWithReferer(destination);
+}
+
+void SpoofView::keepForRetry(const std::string& uri, std::function<void()> start) {
+    if (keptUri_ != uri) retries_ = 0;
+    keptUri_ = uri;
+    restart_ = std::move(start);
+}
+
+// For a load of `uri` that ended cancelled though nobody stopped it: starts it again if it is
+// the kept load and has tries left.
+bool SpoofView::retryCancelled(const char* uri) {
+    if (!uri || keptUri_.empty() || keptUri_ != uri || retries_ >= kCancelledLoadRetries)
+        return false;
+    ++retries_;
+    // Starting it keeps it again, replacing restart_: run a copy.
+    const std::function<void()> start = restart_;
+    start();
+    return true;
+}
+
+// WebKit refuses to load an http(s) address on some ports that other protocols use (25 for mail,
+// say) without a failure: the view commits an empty page instead. For a load of the spoof's
+// chain that did so, shows the page for it.
+bool SpoofView::showPageForBlockedPort() {
+    if (!inChain_ || keptUri_.empty() ||
+        g_strcmp0(webkit_web_view_get_uri(view_), "about:blank") != 0)
+        return false;
+    // Only an address that names its port can name a blocked one.
+    GUri* wanted = g_uri_parse(keptUri_.c_str(), G_URI_FLAGS_NONE, nullptr);
+    const bool blockable = wanted && g_uri_get_port(wanted) != -1 &&
+                           (g_str_equal(g_uri_get_scheme(wanted), "http") ||
+                            g_str_equal(g_uri_get_scheme(wanted), "https"));
+    if (wanted) g_uri_unref(wanted);
+    if (!blockable) return false;
+    const std::string uri = keptUri_;
+    showError(uri.c_str(), LoadProblem::PortNotAllowed);
+    return true;
+}
+
+LoadProblem SpoofView::problemOf(const GError* error) const {
+    return quillo::problemOf(error, redirects_ >= kEngineRedirectLimit);
+}
+
+// Handlers, named after the signal they handle.
+
+void SpoofView::webViewLoadChanged(WebKitWebView*, WebKitLoadEvent event, SpoofView* spoof) {
+    if (event == WEBKIT_LOAD_COMMITTED && spoof->showPageForBlockedPort()) return;
+    // Before the chain's end below: the log tells the landing by the chain still running.
+    logLoadChanged(spoof->view_, spoof->log_, event, spoof->inChain_);
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            // Each load of the chain is one started here; the chain keeps its count.
+            if (!spoof->inChain_) spoof->redirects_ = 0;
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            // The chain's redirects are counted as they are taken over.
+            if (!spoof->inChain_) ++spoof->redirects_;
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            // A page has come: the chain is over, and a later cancelled load is another one.
+            spoof->inChain_ = false;
+            spoof->keptUri_.clear();
+            spoof->restart_ = nullptr;
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            break;
+    }
+}
+
+gboolean SpoofView::webViewDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, SpoofView* spoof) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !spoof->inChain_) return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (!webkit_navigation_action_is_redirect(action)) {
+        // Any navigation but the helper's own load (one the user started before the spoof's
+        // page came, say) ends the chain.
+        spoof->inChain_ = spoof->ownLoadStarting_;
+        spoof->ownLoadStarting_ = false;
+        return FALSE;
+    }
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (++spoof->redirects_ > kEngineRedirectLimit) {
+        webkit_policy_decision_ignore(decision);
+        logRedirect(spoof->log_, std::nullopt, std::nullopt);
+        spoof->inChain_ = false;
+        spoof->showError(uri, LoadProblem::TooManyRedirects);
+        return TRUE;
+    }
+    spoof->announcedRedirect_ = uri;
+    webkit_web_view_send_message_to_page(
+        view, webkit_user_message_new(kTakeRedirect, g_variant_new("(s)", uri)), nullptr,
+        redirectAnnounced, new Announced{spoof, WEBKIT_POLICY_DECISION(g_object_ref(decision))});
+    return TRUE;
+}
+
+// The page's module has heard of the redirect (see redirect_messages.h): it is allowed, and the
+// module stops it before it is sent. With no module, it is refused here and followed at once.
+// The view is kept alive until this answer comes, and so is its SpoofView.
+void SpoofView::redirectAnnounced(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* announced = static_cast<Announced*>(data);
+    SpoofView* spoof = announced->spoof;
+    WebKitPolicyDecision* decision = announced->decision;
+    delete announced;
+    WebKitUserMessage* reply =
+        webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    if (reply) {
+        g_object_unref(reply);
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+        const std::string destination = std::move(spoof->announcedRedirect_);
+        spoof->announcedRedirect_.clear();
+        if (spoof->inChain_ && !destination.empty())
+            spoof->followRedirect(destination, std::nullopt, std::nullopt);
+    }
+    g_object_unref(decision);
+}
+
+gboolean SpoofView::webViewUserMessageReceived(WebKitWebView*, WebKitUserMessage* message,
+                                               SpoofView* spoof) {
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (g_strcmp0(webkit_user_message_get_name(message), kRedirectTaken) != 0 || !parameters ||
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kRedirectTakenType)))
+        return FALSE;
+    const char* destination = nullptr;
+    guint32 status = 0;
+    const char* policy = nullptr;
+    g_variant_get(parameters, "(&sum&s)", &destination, &status, &policy);
+    // Only the redirect announced here, while the chain still runs.
+    if (spoof->inChain_ && !spoof->announcedRedirect_.empty() &&
+        spoof->announcedRedirect_ == destination) {
+        spoof->announcedRedirect_.clear();
+        std::optional<std::string> answeredPolicy;
+        if (policy) answeredPolicy = policy;
+        spoof->followRedirect(destination, status, std::move(answeredPolicy));
+    }
+    return TRUE;
+}
+
+gboolean SpoofView::webViewLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                      SpoofView* spoof) {
+    // Not failures the user should see: a load stopped or replaced by another one, or handed
+    // over to the media player or to a download; or the cancelled end of a load whose refused
+    // certificate has already shown its page (that page would otherwise be replaced).
+    const std::string& refused = spoof->refusedCertificateUri_;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && !refused.empty() &&
+         refused == (uri ? uri : "")) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+        g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+        return FALSE;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && spoof->retryCancelled(uri))
+        return TRUE;
+    const LoadProblem problem = spoof->problemOf(error);
+    spoof->showError(uri, problem, problem == LoadProblem::Other ? error->message : "");
+    return TRUE;
+}
+
+gboolean SpoofView::webViewLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*,
+                                                   GTlsCertificateFlags errors, SpoofView* spoof) {
+    spoof->refusedCertificateUri_ = uri ? uri : "";
+    spoof->showError(uri, LoadProblem::Certificate, certificateFaults(errors));
+    return TRUE;
+}
+
+}  // namespace quillo

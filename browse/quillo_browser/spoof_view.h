@@ -1,0 +1,105 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "browse/quillo_browser/error_page.h"
+#include "browse/quillo_browser/spoof_log.h"
+
+namespace quillo {
+
+// One web view of the helper's, in a window or a check, and all the helper keeps for it:
+//
+// - The spoof's navigation. startSpoof loads the target with the header "Referer: referrer",
+//   and sends the same Referer, byte for byte, with every request of that navigation's redirect
+//   chain. WebKit would apply its referrer policy again on each redirect (cutting the Referer to
+//   an origin, or dropping it on a move to http); instead each server redirect is taken over and
+//   its destination loaded again here, with the Referer. The helper's module in the web process
+//   stops each such redirected request before it is sent and tells what the server answered (its
+//   status and Referrer-Policy): see redirect_messages.h. Taking a redirect over resets WebKit's
+//   own count of them, so the chain keeps its own and stops at WebKit's limit with the "too many
+//   redirects" page. The chain ends once the first page is committed: that page's subresources,
+//   the links followed from it, the windows it opens and what its scripts load have WebKit's own
+//   referrer rules. A reload of that page sends the Referer again, as WebKit reloads a page with
+//   the request that loaded it.
+// - What the spoof did: its log (see spoof_log.h).
+// - A load started again: WebKit opens a connection to the server ahead of a load the browser
+//   starts itself, and the load takes it over. When the server's certificate is refused, that
+//   early connection is dropped, and a load that takes it over in that moment ends as a bare
+//   "operation was cancelled" instead of the certificate error. Such a load of the helper's own
+//   (the spoof's, or an address typed) is started again, a few times at most: a fresh connection
+//   meets the refusal itself.
+// - Its error pages (see error_page.h), for every failed load of its main frame: a certificate
+//   the system does not trust gives its page, and the page is not loaded.
+//
+// The view owns its SpoofView, which goes with it; attach makes it, and whoever acts on the
+// view is handed it. Needs GTK to be initialised.
+class SpoofView {
+public:
+    static SpoofView& attach(WebKitWebView* view);
+
+    WebKitWebView* view() const { return view_; }
+    SpoofLog& log() { return log_; }
+
+    void startSpoof(const std::string& target, std::string referrer);
+    // Loads an address the user gave (the address bar), started again like the spoof's loads.
+    void loadTyped(const std::string& uri);
+    // Shows, in the view's own page, what went wrong, and logs it as the spoof's failure.
+    void showError(const char* uri, LoadProblem problem, const std::string& detail = {});
+
+    SpoofView(const SpoofView&) = delete;
+    SpoofView& operator=(const SpoofView&) = delete;
+
+private:
+    explicit SpoofView(WebKitWebView* view) : view_(view) {}
+
+    void loadWithReferer(const std::string& uri);
+    void followRedirect(const std::string& destination, std::optional<unsigned> status,
+                        std::optional<std::string> policy);
+    // Keeps how to start the load of `uri` again; starting it again keeps the count of tries.
+    void keepForRetry(const std::string& uri, std::function<void()> start);
+    bool retryCancelled(const char* uri);
+    bool showPageForBlockedPort();
+    LoadProblem problemOf(const GError* error) const;
+
+    // Handlers, named after the signal they handle.
+    static void webViewLoadChanged(WebKitWebView*, WebKitLoadEvent, SpoofView*);
+    static gboolean webViewDecidePolicy(WebKitWebView*, WebKitPolicyDecision*,
+                                        WebKitPolicyDecisionType, SpoofView*);
+    static gboolean webViewUserMessageReceived(WebKitWebView*, WebKitUserMessage*, SpoofView*);
+    static gboolean webViewLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, SpoofView*);
+    static gboolean webViewLoadFailedWithTlsErrors(WebKitWebView*, gchar*, GTlsCertificate*,
+                                                   GTlsCertificateFlags, SpoofView*);
+    static void redirectAnnounced(GObject*, GAsyncResult*, gpointer);
+    // A redirect the page's module was asked to stop, and the decision that waits on its answer.
+    struct Announced {
+        SpoofView* spoof;
+        WebKitPolicyDecision* decision;
+    };
+
+    WebKitWebView* view_;  // not held: it holds this
+    SpoofLog log_;
+
+    // The spoof's chain.
+    std::string referrer_;
+    bool inChain_ = false;          // until the spoof's first page is committed
+    bool ownLoadStarting_ = false;  // a load of the helper's own, which does not end the chain
+    // The destination of the chain's redirect the module was asked to stop, until it is
+    // followed; empty: none.
+    std::string announcedRedirect_;
+    // Redirects followed in the current navigation: the spoof's chain, whose redirects are
+    // followed here over several loads, or else one load of the engine's.
+    int redirects_ = 0;
+
+    // The load kept to start again, and its tries so far.
+    std::string keptUri_;  // empty: none kept
+    std::function<void()> restart_;
+    int retries_ = 0;
+
+    // The address whose refused certificate's page shows.
+    std::string refusedCertificateUri_;
+};
+
+}  // namespace quillo
