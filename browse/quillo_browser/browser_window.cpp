@@ -18,28 +18,97 @@ constexpr char kForwardIcon[] = "go-next";
 constexpr char kReloadIcon[] = "view-refresh";
 constexpr char kStopIcon[] = "process-stop";
 
-// What a screen reader calls each toolbar control, and its tooltip, which adds the key that
-// does the same (the buttons take no focus, so the keys are the keyboard's way to them).
-struct ControlText {
-    const char* name;
-    const char* tip;
+// The window's actions, each with its keys: the one table of what a key does, what a screen
+// reader calls the control that does the same, and its tooltip (the name and the first key, in
+// GTK's words). The toolbar's buttons take no focus, so the keys are the keyboard's way to them.
+struct WindowAction {
+    const char* name;     // of its control; none: an action of keys alone
+    const char* keys[2];  // in GTK's notation; the first shows in the tooltip
+    void (*run)(BrowserWindow*);
+    // Whether it has something to do now; when not, its key goes on (to the page, say).
+    bool (*applies)(BrowserWindow*) = nullptr;
 };
-constexpr ControlText kBackText{"Back", "Back (Alt+Left)"};
-constexpr ControlText kForwardText{"Forward", "Forward (Alt+Right)"};
-constexpr ControlText kReloadText{"Reload", "Reload (Ctrl+R)"};
-constexpr ControlText kStopText{"Stop", "Stop (Esc)"};
-constexpr ControlText kAddressText{"Address", "Address (Ctrl+L)"};
 
-void describeControl(GtkWidget* control, const ControlText& text) {
-    gtk_widget_set_tooltip_text(control, text.tip);
-    atk_object_set_name(gtk_widget_get_accessible(control), text.name);
+enum Action { kBack, kForward, kReload, kStop, kAddress, kSent, kClose, kInspector, kActions };
+
+void goBack(BrowserWindow* w) { webkit_web_view_go_back(w->view); }
+void goForward(BrowserWindow* w) { webkit_web_view_go_forward(w->view); }
+void reload(BrowserWindow* w) { webkit_web_view_reload(w->view); }
+void stopLoading(BrowserWindow* w) { webkit_web_view_stop_loading(w->view); }
+bool isLoading(BrowserWindow* w) { return webkit_web_view_is_loading(w->view); }
+void focusAddress(BrowserWindow* w) { gtk_widget_grab_focus(w->address); }
+void openSent(BrowserWindow* w) { showSent(w->sent); }
+void closeWindow(BrowserWindow* w) { gtk_widget_destroy(w->window); }
+void openInspector(BrowserWindow* w) {
+    webkit_web_inspector_show(webkit_web_view_get_inspector(w->view));
 }
 
-GtkWidget* newToolButton(const char* icon, const ControlText& text) {
+constexpr WindowAction kWindowActions[kActions] = {
+    /* kBack */ {"Back", {"<Alt>Left"}, goBack},
+    /* kForward */ {"Forward", {"<Alt>Right"}, goForward},
+    /* kReload */ {"Reload", {"<Control>r", "F5"}, reload},
+    /* kStop */ {"Stop", {"Escape"}, stopLoading, isLoading},
+    /* kAddress */ {"Address", {"<Control>l"}, focusAddress},
+    /* kSent */ {"What was sent", {"<Control>i"}, openSent},
+    /* kClose */ {nullptr, {"<Control>w"}, closeWindow},
+    /* kInspector */ {nullptr, {"<Control><Shift>i", "F12"}, openInspector},
+};
+
+std::string keyLabel(const char* accelerator) {
+    guint key = 0;
+    GdkModifierType modifiers{};
+    gtk_accelerator_parse(accelerator, &key, &modifiers);
+    gchar* label = gtk_accelerator_get_label(key, modifiers);
+    std::string text = label;
+    g_free(label);
+    return text;
+}
+
+void describeControl(GtkWidget* control, Action action) {
+    const WindowAction& described = kWindowActions[action];
+    const std::string tip = std::string(described.name) + " (" + keyLabel(described.keys[0]) + ")";
+    gtk_widget_set_tooltip_text(control, tip.c_str());
+    atk_object_set_name(gtk_widget_get_accessible(control), described.name);
+}
+
+GtkWidget* newToolButton(const char* icon, Action action) {
     GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
-    describeControl(button, text);
+    describeControl(button, action);
     gtk_widget_set_can_focus(button, FALSE);
     return button;
+}
+
+// A key of the table pressed in the window.
+struct KeyBinding {
+    BrowserWindow* window;
+    Action action;
+};
+
+gboolean keyPressed(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
+    const auto* binding = static_cast<const KeyBinding*>(data);
+    const WindowAction& action = kWindowActions[binding->action];
+    if (action.applies && !action.applies(binding->window)) return FALSE;
+    action.run(binding->window);
+    return TRUE;
+}
+
+// The table's keys, for this window.
+void bindKeys(BrowserWindow* w) {
+    GtkAccelGroup* keys = gtk_accel_group_new();
+    for (int action = 0; action < kActions; ++action) {
+        for (const char* accelerator : kWindowActions[action].keys) {
+            if (!accelerator) continue;
+            guint key = 0;
+            GdkModifierType modifiers{};
+            gtk_accelerator_parse(accelerator, &key, &modifiers);
+            GClosure* closure = g_cclosure_new(
+                G_CALLBACK(keyPressed), new KeyBinding{w, static_cast<Action>(action)},
+                [](gpointer data, GClosure*) { delete static_cast<KeyBinding*>(data); });
+            gtk_accel_group_connect(keys, key, modifiers, GtkAccelFlags(0), closure);
+        }
+    }
+    gtk_window_add_accel_group(GTK_WINDOW(w->window), keys);
+    g_object_unref(keys);
 }
 
 void showTitle(BrowserWindow* w) {
@@ -76,7 +145,7 @@ void webViewNotifyIsLoading(WebKitWebView* view, GParamSpec*, BrowserWindow* w) 
     gtk_button_set_image(
         GTK_BUTTON(w->reloadStop),
         gtk_image_new_from_icon_name(loading ? kStopIcon : kReloadIcon, GTK_ICON_SIZE_BUTTON));
-    describeControl(w->reloadStop, loading ? kStopText : kReloadText);
+    describeControl(w->reloadStop, loading ? kStop : kReload);
     if (!loading) gtk_entry_set_progress_fraction(GTK_ENTRY(w->address), 0.0);
 }
 
@@ -142,41 +211,15 @@ void noticeResponse(GtkInfoBar* notice, gint, BrowserWindow*) {
     gtk_widget_hide(GTK_WIDGET(notice));
 }
 
-void backClicked(GtkButton*, BrowserWindow* w) { webkit_web_view_go_back(w->view); }
+void backClicked(GtkButton*, BrowserWindow* w) { goBack(w); }
 
-void forwardClicked(GtkButton*, BrowserWindow* w) { webkit_web_view_go_forward(w->view); }
+void forwardClicked(GtkButton*, BrowserWindow* w) { goForward(w); }
 
 void reloadStopClicked(GtkButton*, BrowserWindow* w) {
-    if (webkit_web_view_is_loading(w->view))
-        webkit_web_view_stop_loading(w->view);
+    if (isLoading(w))
+        stopLoading(w);
     else
-        webkit_web_view_reload(w->view);
-}
-
-gboolean windowKeyPressEvent(GtkWidget*, GdkEventKey* event, BrowserWindow* w) {
-    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-    const guint key = gdk_keyval_to_lower(event->keyval);
-    if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_l) {
-        gtk_widget_grab_focus(w->address);
-    } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_w) {
-        gtk_widget_destroy(w->window);
-    } else if ((modifiers == GDK_CONTROL_MASK && key == GDK_KEY_r) || key == GDK_KEY_F5) {
-        webkit_web_view_reload(w->view);
-    } else if (modifiers == GDK_MOD1_MASK && key == GDK_KEY_Left) {
-        webkit_web_view_go_back(w->view);
-    } else if (modifiers == GDK_MOD1_MASK && key == GDK_KEY_Right) {
-        webkit_web_view_go_forward(w->view);
-    } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_i) {
-        showSent(w->sent);
-    } else if ((modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_i) ||
-               (modifiers == 0 && key == GDK_KEY_F12)) {
-        webkit_web_inspector_show(webkit_web_view_get_inspector(w->view));
-    } else if (modifiers == 0 && key == GDK_KEY_Escape && webkit_web_view_is_loading(w->view)) {
-        webkit_web_view_stop_loading(w->view);
-    } else {
-        return FALSE;
-    }
-    return TRUE;
+        reload(w);
 }
 
 void windowDestroy(GtkWidget*, BrowserWindow* w) {
@@ -202,16 +245,17 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     gtk_window_set_default_size(GTK_WINDOW(w->window), kWindowWidth, kWindowHeight);
     gtk_window_set_title(GTK_WINDOW(w->window), kUntitled);
 
-    w->back = newToolButton(kBackIcon, kBackText);
-    w->forward = newToolButton(kForwardIcon, kForwardText);
-    w->reloadStop = newToolButton(kReloadIcon, kReloadText);
+    w->back = newToolButton(kBackIcon, kBack);
+    w->forward = newToolButton(kForwardIcon, kForward);
+    w->reloadStop = newToolButton(kReloadIcon, kReload);
     w->address = gtk_entry_new();
-    describeControl(w->address, kAddressText);
+    describeControl(w->address, kAddress);
     gtk_entry_set_input_purpose(GTK_ENTRY(w->address), GTK_INPUT_PURPOSE_URL);
     gtk_widget_set_hexpand(w->address, TRUE);
     gtk_widget_set_sensitive(w->back, FALSE);
     gtk_widget_set_sensitive(w->forward, FALSE);
-    w->sent = newSentButton(w->view, w->spoof->log());
+    w->sent = newSentButton(w->view, w->spoof->log(), kWindowActions[kSent].name);
+    describeControl(w->sent, kSent);
     w->notice = gtk_info_bar_new();
     gtk_info_bar_set_message_type(GTK_INFO_BAR(w->notice), GTK_MESSAGE_WARNING);
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(w->notice), TRUE);
@@ -257,7 +301,7 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     g_signal_connect(w->back, "clicked", G_CALLBACK(backClicked), w);
     g_signal_connect(w->forward, "clicked", G_CALLBACK(forwardClicked), w);
     g_signal_connect(w->reloadStop, "clicked", G_CALLBACK(reloadStopClicked), w);
-    g_signal_connect(w->window, "key-press-event", G_CALLBACK(windowKeyPressEvent), w);
+    bindKeys(w);
     g_signal_connect(w->window, "destroy", G_CALLBACK(windowDestroy), w);
     return w;
 }

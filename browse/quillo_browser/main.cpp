@@ -4,10 +4,10 @@
 //   quillo-browser                  owns the helper's name for its display on the session bus
 //                                   and serves there, so that every later spoof of the user on
 //                                   that display opens here, warm. It keeps spare views ready
-//                                   and ends after an idle time without a window
-//                                   (QUILLO_HELPER_IDLE_SECONDS, 60 unless set): after its last
-//                                   window, or after a start that no spoof used. When another
-//                                   helper owns the name, it ends at once: that one serves.
+//                                   and ends after an idle time without a window (see
+//                                   helper_settings.h): after its last window, or after a start
+//                                   that no spoof used. When another helper owns the name, it
+//                                   ends at once: that one serves.
 //   quillo-browser --peer=ADDRESS   serves on Quillo's private connection alone: one spoof
 //                                   window, or any number of checks. It ends once the connection
 //                                   has closed and its last window and check are done.
@@ -25,6 +25,7 @@
 #include <string>
 
 #include "browse/helper_bus.h"
+#include "browse/quillo_browser/helper_settings.h"
 #include "browse/quillo_browser/spare_views.h"
 #include "browse/quillo_browser/spoof_check.h"
 #include "browse/quillo_browser/spoof_service.h"
@@ -37,10 +38,10 @@ constexpr char kPeerApplicationId[] = "org.quillo.Browser.Peer";
 constexpr int kExitUsage = 2;
 
 // GTK sets up GLX when it opens an X display, to pick its visuals: without a GPU that loads
-// Mesa's GLX driver for software GL, and took about 0.15 s of each helper start (a cold spoof
-// to its request: 461 against 582 ms). Nothing of the helper's draws with GTK's GL there (its
-// pages draw without GL, see web_context.h), so it is turned off on such a machine, unless the
-// user set GDK_GL. Only GTK reads it, at its start: nothing the helper starts inherits it.
+// Mesa's GLX driver for software GL, a noticeable part of each helper's start. Nothing of the
+// helper's draws with GTK's GL there (its pages draw without GL, see web_context.h), so it is
+// turned off on such a machine, unless the user set GDK_GL. Only GTK reads it, at its start:
+// nothing the helper starts inherits it.
 bool initGtk() {
     const bool setHere = !std::getenv("GDK_GL") && !quillo::hasGpuRenderNode();
     if (setHere) g_setenv("GDK_GL", "disable", TRUE);
@@ -49,67 +50,61 @@ bool initGtk() {
     return opened;
 }
 
-guint idleSeconds() {
-    const char* setting = std::getenv("QUILLO_HELPER_IDLE_SECONDS");
-    char* end = nullptr;
-    const long seconds = setting ? std::strtol(setting, &end, 10) : 0;
-    return setting && end != setting && *end == '\0' && seconds > 0 && seconds <= 86400
-               ? static_cast<guint>(seconds)
-               : 60;
-}
-
-// The application is held from the start until it serves: on the bus, until it owns the name
-// (from then on, its idle time counts while no window holds it); on a private connection, until
-// a spoof's window opens (the window holds it then) or the connection closes. Each check holds
-// it while it runs.
-struct Serving {
-    GApplication* app;
+// The helper's application and all it shares between its windows and checks. It is held from
+// the start until it serves: on the bus, until it owns the name (from then on, its idle time
+// counts while no window holds it); on a private connection, until a spoof's window opens (the
+// window holds it then) or the connection closes. Each check holds it while it runs.
+struct Helper {
+    GApplication* app = nullptr;
     GDBusConnection* connection;
     std::string busName;  // empty on a private connection
     guint owner = 0;      // the name's ownership, once asked for
     bool held = true;
+    quillo::SparePool spares;
+    quillo::SpoofChecks checks{spares};
 };
 
 void releaseStart(gpointer data) {
-    auto* serving = static_cast<Serving*>(data);
-    if (!serving->held) return;
-    serving->held = false;
-    g_application_release(serving->app);
+    auto* helper = static_cast<Helper*>(data);
+    if (!helper->held) return;
+    helper->held = false;
+    g_application_release(helper->app);
 }
 
 void nameOwned(GDBusConnection*, const gchar*, gpointer data) {
-    quillo::fillSpareViews();
+    static_cast<Helper*>(data)->spares.fill();
     releaseStart(data);
 }
 
 // Another helper owns the name, and serves the spoofs.
 void nameNotOwned(GDBusConnection*, const gchar*, gpointer data) {
-    g_application_quit(static_cast<Serving*>(data)->app);
+    g_application_quit(static_cast<Helper*>(data)->app);
 }
 
 // Quillo's private connection has closed (Quillo ended, or is done with this helper): no check
 // can be answered any more, so they all end with their pages; a spoof's window stays.
 void peerClosed(GDBusConnection*, gboolean, GError*, gpointer data) {
-    quillo::abandonChecks();
+    static_cast<Helper*>(data)->checks.abandon();
     releaseStart(data);
 }
 
 void serve(GApplication*, gpointer data) {
-    auto* serving = static_cast<Serving*>(data);
-    if (!serving->busName.empty()) {
-        serving->owner = g_bus_own_name_on_connection(serving->connection, serving->busName.c_str(),
-                                                      G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
-                                                      nameOwned, nameNotOwned, serving, nullptr);
+    auto* helper = static_cast<Helper*>(data);
+    if (!helper->busName.empty()) {
+        helper->owner = g_bus_own_name_on_connection(helper->connection, helper->busName.c_str(),
+                                                     G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, nameOwned,
+                                                     nameNotOwned, helper, nullptr);
         return;
     }
-    g_signal_connect(serving->connection, "closed", G_CALLBACK(peerClosed), serving);
-    g_dbus_connection_start_message_processing(serving->connection);
+    g_signal_connect(helper->connection, "closed", G_CALLBACK(peerClosed), helper);
+    g_dbus_connection_start_message_processing(helper->connection);
 }
 
 // Asked to end (at logout, say): the checks and every window go now, a dialog's window
 // included, whose own loop (a print dialog's) would otherwise keep the helper waiting on it.
-gboolean terminationSignal(gpointer app) {
-    quillo::abandonChecks();
+gboolean terminationSignal(gpointer data) {
+    auto* helper = static_cast<Helper*>(data);
+    helper->checks.abandon();
     GList* windows = gtk_window_list_toplevels();
     for (GList* window = windows; window; window = window->next) g_object_ref(window->data);
     for (GList* window = windows; window; window = window->next) {
@@ -117,7 +112,7 @@ gboolean terminationSignal(gpointer app) {
         g_object_unref(window->data);
     }
     g_list_free(windows);
-    g_application_quit(G_APPLICATION(app));
+    g_application_quit(helper->app);
     return G_SOURCE_REMOVE;
 }
 
@@ -147,29 +142,32 @@ int main(int argc, char* argv[]) {
                                                  G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING),
                                              nullptr, nullptr, nullptr)
                                        : g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    Serving serving{nullptr, connection, peer ? "" : quillo::helperBusName(*display)};
+    Helper helper;
+    helper.connection = connection;
+    helper.busName = peer ? "" : quillo::helperBusName(*display);
     if (!connection ||
-        !quillo::exportSpoofService(connection, {peer ? releaseStart : nullptr, &serving}))
+        !quillo::exportSpoofService(
+            connection, {helper.spares, helper.checks, peer ? releaseStart : nullptr, &helper}))
         return peer ? quillo::kHelperExitNoPeer : quillo::kHelperExitNoBus;
     // WebKit would give each web process's sandbox a filtered proxy of the session bus, started
     // per web context (so per spoof) while the helper waits; no page of a spoof needs the bus.
     g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
     // The name is the helper's own (not GApplication's), so that the method is there before it.
-    GtkApplication* app = gtk_application_new(peer ? kPeerApplicationId : serving.busName.c_str(),
+    GtkApplication* app = gtk_application_new(peer ? kPeerApplicationId : helper.busName.c_str(),
                                               G_APPLICATION_NON_UNIQUE);
-    serving.app = G_APPLICATION(app);
-    if (!peer) g_application_set_inactivity_timeout(serving.app, idleSeconds() * 1000);
-    g_application_hold(serving.app);
-    g_signal_connect(app, "activate", G_CALLBACK(serve), &serving);
-    g_unix_signal_add(SIGTERM, terminationSignal, app);
-    g_unix_signal_add(SIGINT, terminationSignal, app);
-    const int status = g_application_run(serving.app, 0, nullptr);
+    helper.app = G_APPLICATION(app);
+    if (!peer) g_application_set_inactivity_timeout(helper.app, quillo::helperIdleSeconds() * 1000);
+    g_application_hold(helper.app);
+    g_signal_connect(app, "activate", G_CALLBACK(serve), &helper);
+    g_unix_signal_add(SIGTERM, terminationSignal, &helper);
+    g_unix_signal_add(SIGINT, terminationSignal, &helper);
+    const int status = g_application_run(helper.app, 0, nullptr);
 
     // The name goes first, so that a spoof asked for from now on starts a new helper at once.
-    if (serving.owner) g_bus_unown_name(serving.owner);
-    quillo::dropSpareViews();
-    g_signal_handlers_disconnect_by_data(connection, &serving);
+    if (helper.owner) g_bus_unown_name(helper.owner);
+    helper.spares.drop();
+    g_signal_handlers_disconnect_by_data(connection, &helper);
     g_object_unref(app);
     g_object_unref(connection);
     return status;

@@ -6,8 +6,6 @@ namespace quillo {
 namespace {
 
 constexpr char kIcon[] = "dialog-information-symbolic";
-constexpr char kName[] = "What was sent";
-constexpr char kTip[] = "What was sent (Ctrl+I)";
 constexpr int kTextWidthChars = 60;
 constexpr int kPopoverBorder = 12;
 
@@ -35,13 +33,11 @@ void buttonDestroy(GtkWidget*, SentButton* sent) {
 
 }  // namespace
 
-GtkWidget* newSentButton(WebKitWebView* view, SpoofLog& log) {
+GtkWidget* newSentButton(WebKitWebView* view, SpoofLog& log, const char* name) {
     auto* sent = new SentButton{WEBKIT_WEB_VIEW(g_object_ref(view)), log, gtk_label_new(nullptr)};
     GtkWidget* button = gtk_menu_button_new();
     gtk_button_set_image(GTK_BUTTON(button),
                          gtk_image_new_from_icon_name(kIcon, GTK_ICON_SIZE_BUTTON));
-    gtk_widget_set_tooltip_text(button, kTip);
-    atk_object_set_name(gtk_widget_get_accessible(button), kName);
     gtk_widget_set_can_focus(button, FALSE);
 
     gtk_label_set_selectable(GTK_LABEL(sent->text), TRUE);
@@ -49,7 +45,7 @@ GtkWidget* newSentButton(WebKitWebView* view, SpoofLog& log) {
     gtk_label_set_line_wrap_mode(GTK_LABEL(sent->text), PANGO_WRAP_WORD_CHAR);
     gtk_label_set_max_width_chars(GTK_LABEL(sent->text), kTextWidthChars);
     gtk_label_set_xalign(GTK_LABEL(sent->text), 0);
-    atk_object_set_name(gtk_widget_get_accessible(sent->text), kName);
+    atk_object_set_name(gtk_widget_get_accessible(sent->text), name);
     g_signal_connect_after(sent->text, "grab-focus", G_CALLBACK(textGrabFocus), nullptr);
     GtkWidget* popover = gtk_popover_new(button);
     gtk_container_set_border_width(GTK_CONTAINER(popover), kPopoverBorder);

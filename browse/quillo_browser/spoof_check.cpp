@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <set>
 #include <string>
 
 #include "browse/quillo_browser/downloads.h"
@@ -21,8 +20,13 @@ constexpr char kNoAnswer[] = "The page did not answer in time.";
 constexpr char kNoPicture[] = "No picture could be taken of the page.";
 constexpr char kAbandoned[] = "The check was abandoned: Quillo has gone.";
 
-struct Check {
-    GtkWidget* window;  // never shown on a screen
+using Check = SpoofChecks::Check;
+
+}  // namespace
+
+struct SpoofChecks::Check {
+    std::set<Check*>& running;  // the checks under way, this one among them until it ends
+    GtkWidget* window;          // never shown on a screen
     WebKitWebView* view;
     SpoofView& spoof;
     guint timeoutMs;
@@ -37,8 +41,7 @@ struct Check {
     GCancellable* snapshotCancel = nullptr;
 };
 
-// The checks under way, so that they can be abandoned together.
-std::set<Check*> running;
+namespace {
 
 // Report values are D-Bus strings, which must be UTF-8: a byte that is not is replaced.
 GVariant* text(const std::string& value) {
@@ -136,7 +139,7 @@ void release() {
 // are doing (a page that spins would otherwise keep a processor busy after the check).
 void finish(Check* check, GBytes* png) {
     check->stage = Check::Stage::Finishing;
-    running.erase(check);
+    check->running.erase(check);
     if (check->loadTimer) g_source_remove(check->loadTimer);
     if (check->deadline) g_source_remove(check->deadline);
     SpoofLog& log = check->spoof.log();
@@ -270,16 +273,17 @@ bool isWebAddress(const std::string& target) {
 
 }  // namespace
 
-void checkSpoof(const Spoof& spoof, guint timeoutMs, CheckDone done) {
+void SpoofChecks::check(const Spoof& spoof, guint timeoutMs, CheckDone done) {
     if (spoof.target.empty()) return answerUnloaded(done, kEmptyTarget);
     // A check's report and picture may be handed on: a local file or another program's
     // address has no place in them.
     if (!isWebAddress(spoof.target)) return answerUnloaded(done, kNotWeb);
     if (GApplication* application = g_application_get_default()) g_application_hold(application);
-    WebKitWebView* view = takeSpareView();
-    auto* check = new Check{gtk_offscreen_window_new(), view, SpoofView::attach(view), timeoutMs,
-                            std::move(done)};
-    running.insert(check);
+    WebKitWebView* view = spares_.take();
+    auto* check = new Check{running_,  gtk_offscreen_window_new(),
+                            view,      SpoofView::attach(view),
+                            timeoutMs, std::move(done)};
+    running_.insert(check);
     gtk_window_set_default_size(GTK_WINDOW(check->window), kCheckViewWidth, kCheckViewHeight);
     gtk_container_add(GTK_CONTAINER(check->window), GTK_WIDGET(check->view));
     g_object_unref(check->view);  // the window holds it
@@ -306,8 +310,8 @@ void checkSpoof(const Spoof& spoof, guint timeoutMs, CheckDone done) {
     check->spoof.startSpoof(spoof.target, spoof.referrer);
 }
 
-void abandonChecks() {
-    while (!running.empty()) giveUp(*running.begin(), kAbandoned);
+void SpoofChecks::abandon() {
+    while (!running_.empty()) giveUp(*running_.begin(), kAbandoned);
 }
 
 }  // namespace quillo

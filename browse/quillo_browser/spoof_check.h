@@ -3,7 +3,9 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <set>
 
+#include "browse/quillo_browser/spare_views.h"
 #include "browse/quillo_browser/spoof_window.h"
 
 namespace quillo {
@@ -32,10 +34,25 @@ using CheckDone = std::function<void(GVariant* report, GBytes* png)>;
 // that never answers), the check ends `timeoutMs` + kCheckAnswerGraceMs after it began.
 //
 // The helper's application is held while a check runs. Needs GTK to be initialised.
-void checkSpoof(const Spoof& spoof, guint timeoutMs, CheckDone done);
+//
+// The helper's application holds the one SpoofChecks, which takes its views from the spares.
+class SpoofChecks {
+public:
+    explicit SpoofChecks(SparePool& spares) : spares_(spares) {}
+    SpoofChecks(const SpoofChecks&) = delete;
+    SpoofChecks& operator=(const SpoofChecks&) = delete;
 
-// Ends every check under way at once, each answered with an error (its connection has closed:
-// nobody is left to read the answers).
-void abandonChecks();
+    void check(const Spoof& spoof, guint timeoutMs, CheckDone done);
+
+    // Ends every check under way at once, each answered with an error (its connection has
+    // closed: nobody is left to read the answers).
+    void abandon();
+
+    struct Check;  // one check under way
+
+private:
+    SparePool& spares_;
+    std::set<Check*> running_;
+};
 
 }  // namespace quillo

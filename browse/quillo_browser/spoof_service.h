@@ -2,10 +2,16 @@
 
 #include <gio/gio.h>
 
+#include "browse/quillo_browser/spare_views.h"
+#include "browse/quillo_browser/spoof_check.h"
+
 namespace quillo {
 
-// Told after each spoof window opened, when set.
-struct SpoofServiceListener {
+// What the service works with, all of the helper's application: the spares its windows take,
+// the checks, and who is told after each spoof window opened (when set).
+struct SpoofServiceParts {
+    SparePool& spares;
+    SpoofChecks& checks;
     void (*opened)(gpointer) = nullptr;
     gpointer data = nullptr;
 };
@@ -17,6 +23,6 @@ struct SpoofServiceListener {
 // take (a target or referrer holding a line break or NUL) is answered with the error and loads
 // nothing.
 // Tells whether it could be exported.
-bool exportSpoofService(GDBusConnection* connection, SpoofServiceListener listener);
+bool exportSpoofService(GDBusConnection* connection, SpoofServiceParts parts);
 
 }  // namespace quillo

@@ -12,8 +12,8 @@ std::optional<Spoof> spoofFrom(std::string target, std::string referrer) {
     return Spoof{std::move(target), std::move(referrer)};
 }
 
-void openSpoofWindow(const Spoof& spoof) {
-    WebKitWebView* view = takeSpareView();
+void openSpoofWindow(const Spoof& spoof, SparePool& spares) {
+    WebKitWebView* view = spares.take();
     BrowserWindow* window = newBrowserWindow(view);
     g_object_unref(view);
     // An empty target opens an empty window: no request, no error.

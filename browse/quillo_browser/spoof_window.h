@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "browse/quillo_browser/spare_views.h"
+
 namespace quillo {
 
 // One spoof as the helper acts on it: the target, handed over unchanged, and the value of the
@@ -19,8 +21,8 @@ std::optional<Spoof> spoofFrom(std::string target, std::string referrer);
 // Opens a new window and starts loading the target there, every request of its redirect chain
 // carrying the spoof's Referer (see spoof_view.h). Later requests of the page (its images,
 // the links followed from it) do not carry them. An address that is not HTTP cannot carry
-// headers; its window opens all the same. An empty target opens an empty window. Needs GTK to
-// be initialised.
-void openSpoofWindow(const Spoof& spoof);
+// headers; its window opens all the same. An empty target opens an empty window. Its view is a
+// spare's when there is one. Needs GTK to be initialised.
+void openSpoofWindow(const Spoof& spoof, SparePool& spares);
 
 }  // namespace quillo

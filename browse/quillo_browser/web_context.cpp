@@ -1,10 +1,10 @@
 #include "browse/quillo_browser/web_context.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "browse/helper_location.h"
 #include "browse/quillo_browser/downloads.h"
+#include "browse/quillo_browser/helper_settings.h"
 #include "browse/quillo_browser/redirect_messages.h"
 
 namespace quillo {
@@ -14,44 +14,9 @@ namespace {
 // first web view is made, and is never turned off here.
 constexpr gboolean kSandboxed = TRUE;
 
-#ifdef QUILLO_TEST_CERTIFICATE_SETTING
-// Only in the helper built for the tests, which is never installed: a PEM certificate file that
-// a loopback test server presents. It is trusted for 127.0.0.1 and nothing else, so a test can
-// serve https without a certificate authority the system knows; certificate checks stay on for
-// every other host and certificate.
-constexpr char kTestCertificateVariable[] = "QUILLO_TEST_LOOPBACK_CERTIFICATE";
-constexpr char kTestCertificateHost[] = "127.0.0.1";
-#endif
-
 // Where the kernel lists GPU devices; a render node is one a program may draw with.
 constexpr char kRenderNodeFolder[] = "/dev/dri";
 constexpr char kRenderNodePrefix[] = "renderD";
-
-#ifdef QUILLO_TEST_CERTIFICATE_SETTING
-// Read once, by the first spoof's context: every spoof of this helper then trusts the same
-// certificate, even once the file has gone or been replaced by a later test run's. Read per
-// context, a warm helper's later spoofs failed their https hop where its earlier ones had not.
-GTlsCertificate* testCertificate() {
-    static GTlsCertificate* certificate = [] {
-        const char* file = std::getenv(kTestCertificateVariable);
-        if (!file || !*file) return static_cast<GTlsCertificate*>(nullptr);
-        GError* error = nullptr;
-        GTlsCertificate* read = g_tls_certificate_new_from_file(file, &error);
-        if (!read) {
-            g_warning("%s: %s", kTestCertificateVariable, error->message);
-            g_error_free(error);
-        }
-        return read;
-    }();
-    return certificate;
-}
-
-void trustTestCertificate(WebKitWebContext* context) {
-    if (GTlsCertificate* certificate = testCertificate())
-        webkit_web_context_allow_tls_certificate_for_host(context, certificate,
-                                                          kTestCertificateHost);
-}
-#endif
 
 // WebKitGTK starts a network process for each ephemeral context, unless a persistent website
 // data store exists: then they all share that store's process. This store is never given a
@@ -117,9 +82,7 @@ WebKitWebContext* newSpoofContext() {
     // default.
     webkit_website_data_manager_set_tls_errors_policy(
         webkit_web_context_get_website_data_manager(context), WEBKIT_TLS_ERRORS_POLICY_FAIL);
-#ifdef QUILLO_TEST_CERTIFICATE_SETTING
     trustTestCertificate(context);
-#endif
     return context;
 }
 

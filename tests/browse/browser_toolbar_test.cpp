@@ -89,7 +89,7 @@ TEST(BrowserToolbar, EachControlHasANameAndATooltip) {
     SilentPort silent;
     webkit_web_view_load_uri(view, silent.url().c_str());
     ASSERT_TRUE(iterateUntil([&] { return webkit_web_view_is_loading(view); }));
-    expectToolbar({{"stop", window->reloadStop, ATK_ROLE_PUSH_BUTTON, "Stop", "Stop (Esc)"}});
+    expectToolbar({{"stop", window->reloadStop, ATK_ROLE_PUSH_BUTTON, "Stop", "Stop (Escape)"}});
 
     gtk_widget_destroy(window->window);
 }

@@ -21,12 +21,22 @@ namespace {
 
 const char kChosen[] = "http://chosen.example/from.html";
 
-// A key pressed on the window, as GTK hands it to the window's handler.
+// A key pressed on the window, as GTK hands it to the window: with the key's hardware code, by
+// which GTK finds the window's keys.
 void pressKey(GtkWidget* window, guint keyval, GdkModifierType modifiers) {
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
+                                      &keys, &count);
     GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
     event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
     event->key.keyval = keyval;
     event->key.state = modifiers;
+    if (count > 0) {
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        event->key.group = static_cast<guint8>(keys[0].group);
+    }
+    g_free(keys);
     event->key.time = GDK_CURRENT_TIME;
     gdk_event_set_device(
         event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
