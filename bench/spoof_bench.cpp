@@ -18,6 +18,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -29,10 +32,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusReply>
 
 #include "browse/helper_bus.h"
 #include "browse/helper_location.h"
@@ -77,7 +76,8 @@ bool spoofOnce(quillo::test::LoopbackHttpServer& server, int entry, double& ms) 
     Form1->Button1Click(Form1->Button1);
     // The launch goes on in the main window's event loop, which runs meanwhile.
     while (server.heads().size() <= before) {
-        if (millisecondsSince(start) > std::chrono::milliseconds(kArrivalWait).count()) return false;
+        if (millisecondsSince(start) > std::chrono::milliseconds(kArrivalWait).count())
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -87,7 +87,8 @@ bool spoofOnce(quillo::test::LoopbackHttpServer& server, int entry, double& ms) 
 
 int quilloSpoofs(bool warm, int runs, pid_t keep) {
     quillo::test::LoopbackHttpServer server;
-    createWindows();
+    createMainWindow();
+    createDialogs();
     loadEntries(server, runs);
     int entry = 0;
     if (warm) {  // the helper that later spoofs find running
@@ -128,7 +129,8 @@ bool arrivedFor(const quillo::test::LoopbackHttpServer& server, const std::strin
 int chosenSpoofs(int runs, pid_t keep) {
     quillo::test::LoopbackHttpServer server;
     for (int run = 0; run < runs; ++run) {
-        createWindows();
+        createMainWindow();
+        createDialogs();
         loadEntries(server, 1);
         Form1->ComboBox1->setCurrentIndex(0);
         emit Form1->ComboBox1->activated(0);
@@ -149,7 +151,8 @@ int burstSpoofs(int runs, pid_t keep) {
     constexpr int kSpoofs = 5;
     for (int run = 0; run < runs; ++run) {
         quillo::test::LoopbackHttpServer server;  // of this run alone: its paths repeat
-        createWindows();
+        createMainWindow();
+        createDialogs();
         loadEntries(server, kSpoofs);
         emit Form1->ComboBox1->activated(0);
         runEventsFor(std::chrono::milliseconds(1500));
@@ -188,7 +191,8 @@ int burstSpoofs(int runs, pid_t keep) {
 int stallDuringColdSpoof(int runs, pid_t keep) {
     quillo::test::LoopbackHttpServer server;
     for (int run = 0; run < runs; ++run) {
-        createWindows();
+        createMainWindow();
+        createDialogs();
         loadEntries(server, 1);
         Form1->ComboBox1->setCurrentIndex(0);
         QElapsedTimer sinceTick;
@@ -251,7 +255,8 @@ double addDialogOpening() {
 int addDialogAfterSpoof(int runs, pid_t keep) {
     quillo::test::LoopbackHttpServer server;
     for (int run = 0; run < runs; ++run) {
-        createWindows();
+        createMainWindow();
+        createDialogs();
         loadEntries(server, 1);
         runEventsFor(std::chrono::milliseconds(200));
         std::printf("add-alone %.1f\n", addDialogOpening());
@@ -317,8 +322,7 @@ int idleHelper(int runs, pid_t keep, const std::string& display) {
             return 1;
         std::this_thread::sleep_for(std::chrono::seconds(5));  // settled, spares ready
         std::printf("helper-pss %.1f\n", pssMegabytes(helper));
-        launcher.open(server.url("/idle"), "Referer: http://r.example/\r\n",
-                      [](qint64, const QString&) {});
+        launcher.open(server.url("/idle"), "http://r.example/", [](qint64, const QString&) {});
         launcher.finishUnderWay();
         if (!quillo::test::waitUntil([&] { return x.windowsOf(helper).size() == 1; }, kArrivalWait))
             return 1;
@@ -397,8 +401,8 @@ void writeCheckFile(quillo::test::LoopbackHttpServer& server, const std::string&
         server.addPage(path, "<!DOCTYPE html><title>Page " + std::to_string(i) +
                                  "</title><h1>Page " + std::to_string(i) + "</h1><p>" +
                                  std::string(2000, 'x') + "</p>");
-        out << "page " << i << ";" << server.url(path) << ";http://referrer.example/list?page="
-            << i << "\r\n";
+        out << "page " << i << ";" << server.url(path) << ";http://referrer.example/list?page=" << i
+            << "\r\n";
     }
 }
 
@@ -498,9 +502,9 @@ int checkMemory(int runs, pid_t keep) {
         if (empty < 0) return 1;
         std::printf("check-empty-kib %ld\n", empty);
         for (int entries : {50, 200}) {
-            const long peak = peakKibOfQuillo({"check", "--file",
-                                               "busy-" + std::to_string(entries) + ".txt",
-                                               "--jobs", "2", "--report", "busy-report"});
+            const long peak =
+                peakKibOfQuillo({"check", "--file", "busy-" + std::to_string(entries) + ".txt",
+                                 "--jobs", "2", "--report", "busy-report"});
             if (peak < 0) return 1;
             std::printf("check-%d-kib %ld\n", entries, peak);
             std::fflush(stdout);
@@ -517,9 +521,9 @@ pid_t startChromium(const std::string& profile, const std::string& url) {
         ::setsid();
         const std::string dataDir = "--user-data-dir=" + profile;
         ::execlp("chromium", "chromium", "--no-sandbox", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--disable-gpu", "--disable-quic", dataDir.c_str(),
-                 url.c_str(), static_cast<char*>(nullptr));
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--disable-gpu", "--disable-quic", dataDir.c_str(), url.c_str(),
+                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return child;

@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(folder) || ::chdir(folder) != 0) return 1;
     QApplication application(argc, argv);
     quillo::ui::setMessageSink([](auto, const QString&, const QString&) {});
-    createWindows();
+    createMainWindow();
+    createDialogs();
 
     const std::string mode = argv[1];
     const int count = std::atoi(argv[2]);

@@ -14,11 +14,13 @@ Catalogue::Catalogue(StringList& descriptions, StringList& targets, StringList& 
       referrers_(&referrers),
       selection_(std::move(selection)) {}
 
+#ifdef QUILLO_TEST_HOOKS
 void Catalogue::replaceLists(StringList& descriptions, StringList& targets, StringList& referrers) {
     descriptions_ = &descriptions;
     targets_ = &targets;
     referrers_ = &referrers;
 }
+#endif
 
 void Catalogue::keepWholeEntries() {
     const int whole = std::min({descriptions_->count(), targets_->count(), referrers_->count()});

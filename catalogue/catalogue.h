@@ -53,9 +53,11 @@ public:
     StringList& targets() { return *targets_; }
     StringList& referrers() { return *referrers_; }
 
+#ifdef QUILLO_TEST_HOOKS
     // Tests put lists of their own in place of the three (one that fails, say, in front of
     // the real one); the lists must hold the same entries.
     void replaceLists(StringList& descriptions, StringList& targets, StringList& referrers);
+#endif
 
 private:
     // After a failed append: the lists cut back to the entries all three hold.

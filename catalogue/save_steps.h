@@ -14,9 +14,11 @@ enum class SaveStep {
     FolderFlushed,     // the rename is on disk
 };
 
-// Tests stop a save at a chosen step through this (to kill it there, for instance). Left
-// unset, as the program leaves it, a save calls nothing.
+#ifdef QUILLO_TEST_HOOKS
+// Tests stop a save at a chosen step through this (to kill it there, for instance). Only a build
+// with the tests has it (see the root CMakeLists.txt); left unset, a save calls nothing.
 using SaveStepObserver = void (*)(SaveStep);
 void setSaveStepObserver(SaveStepObserver observer);
+#endif
 
 }  // namespace quillo

@@ -25,12 +25,16 @@
 namespace quillo {
 namespace {
 
+#ifdef QUILLO_TEST_HOOKS
 SaveStepObserver saveStepObserver = nullptr;
+#endif
 
 constexpr char kEndOfData = 26;  // ends the data on reading, as in spoof_text.cpp
 
-void reached(SaveStep step) {
+void reached([[maybe_unused]] SaveStep step) {
+#ifdef QUILLO_TEST_HOOKS
     if (saveStepObserver) saveStepObserver(step);
+#endif
 }
 
 // The content hash is taken block by block, so that a file can be hashed as it is read, each
@@ -324,7 +328,9 @@ private:
 
 }  // namespace
 
+#ifdef QUILLO_TEST_HOOKS
 void setSaveStepObserver(SaveStepObserver observer) { saveStepObserver = observer; }
+#endif
 
 SpoofFileIdentity spoofFileIdentity(const std::string& path) {
     struct stat st;

@@ -28,8 +28,10 @@ public:
     // Writes `catalogue` when there is something to write; `scratch` holds its lines meanwhile.
     std::string save(const Catalogue& catalogue, StrictList& scratch);
 
+#ifdef QUILLO_TEST_HOOKS
     // How long a save waits for another one in the same folder before it gives up.
     void setLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+#endif
 
 private:
     bool holdsAlready(const Catalogue& catalogue) const;

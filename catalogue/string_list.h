@@ -51,7 +51,9 @@ public:
     void appendAll(std::vector<std::string>&& texts) override;
 
     void clear() { items_.clear(); }
+#ifdef QUILLO_TEST_HOOKS
     const std::vector<std::string>& items() const { return items_; }
+#endif
 
 private:
     void check(int index) const;

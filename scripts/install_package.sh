@@ -10,11 +10,8 @@ quillo_install_packages "${quillo_run_packages[@]}" dpkg-dev lintian
 [ "$(id -u)" -eq 0 ] || { echo "run as root: it installs and removes the package" >&2; exit 2; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if [ -f build/CMakeCache.txt ]; then tests=keep; else tests=off; fi
-quillo_build "$tests" quillo quillo-browser desktop_files
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
-(cd build && cpack -G DEB >/dev/null)
-deb=$PWD/build/quillo_${version}_amd64.deb
+deb=$(scripts/package.sh | tail -n 1)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
 
 echo "== lintian $deb"
 lintian --fail-on error "$deb"

@@ -44,10 +44,12 @@ TForm1::TForm1(QWidget* parent)
 // error among them is written out.
 TForm1::~TForm1() { launcher_->finishUnderWay(); }
 
+#ifdef QUILLO_TEST_HOOKS
 void TForm1::setBrowserHelper(std::string path) {
     delete launcher_;
     launcher_ = new quillo::SpoofLauncher(std::move(path), std::chrono::seconds(20), this);
 }
+#endif
 
 void TForm1::buildControls() {
     setWindowTitle(kCaption);
@@ -132,14 +134,16 @@ void TForm1::Button1Click(QObject*) {
                     [this](qint64 pid, const QString& error) { spoofOutcome(pid, error); });
 }
 
-void TForm1::spoofOutcome(qint64 pid, const QString& error) {
+void TForm1::spoofOutcome([[maybe_unused]] qint64 pid, const QString& error) {
     if (!error.isEmpty() && isVisible())
         quillo::ui::showException(quillo::QuilloError(error.toStdString()));
     else if (!error.isEmpty())
         std::fprintf(stderr, "quillo: %s\n", error.toLocal8Bit().constData());
+#ifdef QUILLO_TEST_HOOKS
     else
         emit browserStarted(pid);
     emit spoofEnded();
+#endif
 }
 
 // A user who chooses an entry is likely to spoof it: the helper is started now, so that the

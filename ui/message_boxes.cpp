@@ -3,6 +3,8 @@
 #include <QMessageBox>
 
 namespace quillo::ui {
+
+#ifdef QUILLO_TEST_HOOKS
 namespace {
 
 MessageSink& sink() {
@@ -17,12 +19,15 @@ MessageSink setMessageSink(MessageSink replacement) {
     sink() = std::move(replacement);
     return previous;
 }
+#endif
 
 void showMessage(QWidget* parent, MessageKind kind, const QString& caption, const QString& text) {
+#ifdef QUILLO_TEST_HOOKS
     if (sink()) {
         sink()(kind, caption, text);
         return;
     }
+#endif
     QMessageBox box(
         kind == MessageKind::Information ? QMessageBox::Information : QMessageBox::Critical,
         caption, text, QMessageBox::Ok, parent);

@@ -14,8 +14,11 @@ enum class MessageKind { Information, Stop };
 // text is shown as it is, never as markup.
 void showMessage(QWidget* parent, MessageKind kind, const QString& caption, const QString& text);
 
-// Tests may take the messages instead of boxes being shown. Returns the sink it replaces.
+#ifdef QUILLO_TEST_HOOKS
+// Tests may take the messages instead of boxes being shown (only a build with the tests can).
+// Returns the sink it replaces.
 using MessageSink = std::function<void(MessageKind, const QString& caption, const QString& text)>;
 MessageSink setMessageSink(MessageSink sink);
+#endif
 
 }  // namespace quillo::ui

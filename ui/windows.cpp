@@ -4,11 +4,6 @@
 #include "ui/Unit1.h"
 #include "ui/addedit.h"
 
-void createWindows() {
-    createMainWindow();
-    createDialogs();
-}
-
 void createMainWindow() { Form1 = new TForm1; }
 
 void createDialogs() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/browse/helper_fixture.h"
@@ -14,21 +15,7 @@
 namespace quillo::test {
 namespace {
 
-struct ReferrerKind {
-    const char* name;
-    std::string referrer;
-    std::string arrives;
-};
-
-const ReferrerKind kReferrerKinds[] = {
-    {"CutUrl", "http://ref.example.org/from.html?id=7", "http://ref.example.org/from.html"},
-    {"Empty", "", ""},
-    {"NotAUrl", "just some words", "just some words"},
-};
-
 const int kRedirectStatuses[] = {301, 302, 303, 307, 308};
-
-void PrintTo(const ReferrerKind& kind, std::ostream* out) { *out << kind.name; }
 
 // The Referer values of the requests for `target` (one per request).
 std::vector<std::string> referersOf(const std::vector<std::string>& heads,
@@ -41,16 +28,20 @@ std::vector<std::string> referersOf(const std::vector<std::string>& heads,
     return referers;
 }
 
-class RedirectChain : public HelperTest, public ::testing::WithParamInterface<ReferrerKind> {};
+using RedirectChain = HelperTest;
 
 // Each redirect status, to the same origin, to another origin of the same site (another port)
-// and to another site (the other port by the name localhost), in spoofs taken by the same
-// helper.
-TEST_P(RedirectChain, EveryRequestOfTheChainCarriesTheSpoofedReferer) {
+// and to another site (the other port by the name localhost), with a referrer cut before its
+// query; and the referrers WebKit could treat otherwise (an empty one, one that is no URL)
+// through a redirect to another site and one to the same origin. All in spoofs taken by the same
+// helper. (How a referrer is cut and encoded is proved where it is done: referer_value_test.cpp,
+// spoof_target_test.cpp.)
+TEST_F(RedirectChain, EveryRequestOfTheChainCarriesTheSpoofedReferer) {
     LoopbackHttpServer server, other;
     struct Hop {
         std::string start, landing;
         const LoopbackHttpServer* lands;
+        std::string referrer, arrives;
     };
     const struct {
         const char* name;
@@ -62,27 +53,33 @@ TEST_P(RedirectChain, EveryRequestOfTheChainCarriesTheSpoofedReferer) {
         {"site", &other, "http://localhost:" + std::to_string(other.port())},
     };
     std::vector<Hop> hops;
-    for (int status : kRedirectStatuses) {
-        for (const auto& destination : destinations) {
-            const std::string name = "/" + std::to_string(status) + "-" + destination.name;
-            hops.push_back({name + "/start", name + "/landing?kept=1", destination.lands});
-            server.addRedirect(name + "/start", status, destination.origin + hops.back().landing);
-        }
+    const auto addHop = [&](int status, const auto& destination, const std::string& referrer,
+                            const std::string& arrives, const std::string& kind) {
+        const std::string name = "/" + kind + "-" + std::to_string(status) + "-" + destination.name;
+        hops.push_back(
+            {name + "/start", name + "/landing?kept=1", destination.lands, referrer, arrives});
+        server.addRedirect(name + "/start", status, destination.origin + hops.back().landing);
+    };
+    for (int status : kRedirectStatuses)
+        for (const auto& destination : destinations)
+            addHop(status, destination, "http://ref.example.org/from.html?id=7",
+                   "http://ref.example.org/from.html", "cut");
+    for (const auto& [kind, referrer] :
+         {std::pair<std::string, std::string>{"empty", ""}, {"words", "just some words"}}) {
+        addHop(302, destinations[2], referrer, referrer, kind);
+        addHop(307, destinations[0], referrer, referrer, kind);
     }
-    for (const Hop& hop : hops) spoof(server.url(hop.start), spoofReferrer(GetParam().referrer));
+    for (const Hop& hop : hops) spoof(server.url(hop.start), spoofReferrer(hop.referrer));
 
-    const std::vector<std::string> one{GetParam().arrives};
     for (const Hop& hop : hops) {
         SCOPED_TRACE(hop.start);
         ASSERT_TRUE(waitUntil([&] { return !headsFor(hop.lands->heads(), hop.landing).empty(); },
                               kHelperWait));
+        const std::vector<std::string> one{hop.arrives};
         EXPECT_EQ(referersOf(server.heads(), hop.start), one);
         EXPECT_EQ(referersOf(hop.lands->heads(), hop.landing), one);
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Referrers, RedirectChain, ::testing::ValuesIn(kReferrerKinds),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillo::test

@@ -18,41 +18,32 @@ namespace {
 // The target carries a query of its own, which must arrive untouched.
 const std::string kTargetPath = "/landing/page.html?a=1&b=two%20words&c=%C3%A9";
 
-struct RefererCase {
-    const char* name;
-    std::string referrer;
-    std::string arrives;
-};
-
-const RefererCase kRefererCases[] = {
-    {"CrossOriginUrlIsCutBeforeItsQuery", "https://news.example.com/story/42?id=7&utm_source=feed",
-     "https://news.example.com/story/42"},
-    {"EmptyReferrerArrivesEmpty", "", ""},
-    {"TextThatIsNotAUrlArrivesAsItStands", "just some words", "just some words"},
-    {"NonAsciiArrivesPercentEncodedOnce", "https://bücher.example/straße?q=ä",
-     "https://b%C3%BCcher.example/stra%C3%9Fe"},
-};
-
-void PrintTo(const RefererCase& c, std::ostream* out) { *out << c.name; }
-
-class SpoofDelivery : public HelperTest, public ::testing::WithParamInterface<RefererCase> {};
-
-TEST_P(SpoofDelivery, TheTargetRequestCarriesOneRefererWithTheCutReferrer) {
-    LoopbackHttpServer server;
-    spoof(server.url(kTargetPath), spoofReferrer(GetParam().referrer));
-    ASSERT_TRUE(server.waitForRequests(1, kHelperWait));
-
-    const std::vector<std::string> heads = server.heads();
-    ASSERT_EQ(requestTarget(heads.front()), kTargetPath) << heads.front();
-    ASSERT_EQ(headsFor(heads, kTargetPath).size(), 1u);
-    EXPECT_EQ(headerValues(heads.front(), "Referer"), std::vector<std::string>{GetParam().arrives})
-        << heads.front();
-}
-
-INSTANTIATE_TEST_SUITE_P(Referrers, SpoofDelivery, ::testing::ValuesIn(kRefererCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 using SpoofRequests = HelperTest;
+
+// The target's request carries one Referer, the referrer cut before its query, for the kinds of
+// referrer that WebKit could treat otherwise (empty, not a URL, bytes of 128 and above,
+// percent-encoded); one helper takes them all. The target's own query arrives untouched.
+TEST_F(SpoofRequests, TheTargetRequestCarriesOneRefererWithTheCutReferrer) {
+    const struct {
+        const char* name;
+        std::string referrer, arrives;
+    } cases[] = {
+        {"a URL cut before its query", "https://news.example.com/story/42?id=7&utm_source=feed",
+         "https://news.example.com/story/42"},
+        {"an empty referrer", "", ""},
+        {"text that is not a URL", "just some words", "just some words"},
+        {"bytes of 128 and above", "https://bücher.example/straße?q=ä",
+         "https://b%C3%BCcher.example/stra%C3%9Fe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server;
+        spoof(server.url(kTargetPath), spoofReferrer(c.referrer));
+        const std::string head = onlyHeadFor(server, kTargetPath);
+        EXPECT_EQ(requestTarget(head), kTargetPath) << head;
+        EXPECT_EQ(headerValues(head, "Referer"), std::vector<std::string>{c.arrives}) << head;
+    }
+}
 
 // A runtime folder that is not the user's own private one (here: open to others) is not used:
 // the spoof opens all the same, as without one.

@@ -55,15 +55,15 @@ TEST_F(WarmPrestart, EndsByItselfAfterItsIdleTimeWithoutAWindow) {
 }
 
 TEST_F(WarmPrestart, AHelperThatHasHadAWindowIsNotEndedByTheIdleTime) {
-    // Long enough that the spoof below reaches the helper before it, even on a busy machine.
-    ::setenv("QUILLO_HELPER_IDLE_SECONDS", "15", 1);
-    const pid_t helper = prestart();
-    ::unsetenv("QUILLO_HELPER_IDLE_SECONDS");
+    // The spoof starts the helper and opens its window at once: the idle time never starts.
+    ::setenv("QUILLO_HELPER_IDLE_SECONDS", "1", 1);
     LoopbackHttpServer server;
-    EXPECT_EQ(spoof(server.url("/kept"), spoofReferrer("http://r.example/")), helper);
+    const pid_t helper = spoof(server.url("/kept"), spoofReferrer("http://r.example/"));
+    ::unsetenv("QUILLO_HELPER_IDLE_SECONDS");
     onlyHeadFor(server, "/kept");
-    // Well past the idle time, its window keeps it running and serving.
-    EXPECT_FALSE(waitUntil([&] { return !isRunning(helper); }, std::chrono::seconds(20)));
+    // Past its idle time (a window's close would end it by then: see WarmSpare), the window
+    // keeps it running and serving.
+    EXPECT_FALSE(waitUntil([&] { return !isRunning(helper); }, std::chrono::seconds(4)));
     EXPECT_EQ(spoof(server.url("/again"), spoofReferrer("http://r.example/")), helper);
 }
 

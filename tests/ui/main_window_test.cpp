@@ -189,12 +189,8 @@ TEST_F(MainWindowTest, TheLabelOpensTheMakersAddressThroughDesktopServices) {
     QDesktopServices::unsetUrlHandler(address.scheme());
 }
 
-TEST_F(MainWindowTest, LayoutAsDesigned) {
-    EXPECT_TRUE(Form1->windowTitle().startsWith("Quillo v 2.3 "));
-    EXPECT_EQ(Form1->pos(), QPoint(221, 286));
-    EXPECT_EQ(Form1->Button1->geometry(), QRect(576, 32, 75, 25));
-    EXPECT_EQ(Form1->ComboBox1->geometry(), QRect(8, 32, 561, 21));
-    EXPECT_EQ(Form1->cmdAddMany->geometry(), QRect(144, 64, 75, 25));
+// The captions and places are DialogLayoutTest's; here the rest of the window's design.
+TEST_F(MainWindowTest, CursorsFontAndTabOrderAsDesigned) {
     EXPECT_EQ(Form1->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(Form1->Button1->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(Form1->Label1->font().bold());

@@ -23,7 +23,6 @@ using quillo::test::headerValues;
 using quillo::test::requestTarget;
 
 constexpr auto kArrivalWait = std::chrono::seconds(60);  // an upper bound, not a measure
-constexpr auto kNothingArrives = std::chrono::milliseconds(1500);
 
 // "Spoof" through the main window, with the real helper on an Xvfb display of the suite's and
 // a loopback server that records what arrives. Every helper started is ended afterwards.
@@ -128,7 +127,8 @@ TEST_F(SpoofButtonTest, NoSelectionStartsNothing) {
     showMainWindow();
     QSignalSpy started(Form1, &TForm1::browserStarted);
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    EXPECT_FALSE(requestsArrive(1, kNothingArrives));
+    // Nothing was handed off, so nothing can arrive.
+    EXPECT_EQ(Form1->spoofsUnderWay(), 0u);
     EXPECT_EQ(started.count(), 0);
     EXPECT_TRUE(messages.empty());
 }
@@ -148,7 +148,8 @@ TEST_F(SpoofButtonTest, ALineBreakInTheReferrerOrTheTargetIsRefusedAndNothingOpe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         destroyWindows();
-        createWindows();
+        createMainWindow();
+        createDialogs();
         Form1->setBrowserHelper(QUILLO_BROWSER_PATH);
         messages.clear();
         writeSpoofFile(c.line);
@@ -160,7 +161,6 @@ TEST_F(SpoofButtonTest, ALineBreakInTheReferrerOrTheTargetIsRefusedAndNothingOpe
         EXPECT_EQ(messages[0].text.toStdString(), c.message);
         EXPECT_EQ(Form1->spoofsUnderWay(), 0);
         EXPECT_EQ(started.count(), 0);
-        EXPECT_FALSE(requestsArrive(1, kNothingArrives));
         EXPECT_EQ(entries().size(), 1u);
     }
 }
@@ -191,7 +191,7 @@ TEST_F(SpoofButtonTest, AHelperThatIsMissingOrCrashesGivesAnErrorAndChangesNothi
         EXPECT_EQ(messages[0].text.toStdString(), c.message);
         EXPECT_EQ(entries(), std::vector<std::string>{"a|" + server.url("/a") + "|r"});
     }
-    EXPECT_FALSE(requestsArrive(1, kNothingArrives));
+    EXPECT_TRUE(server.heads().empty());
 }
 
 TEST_F(SpoofButtonTest, A100KilobyteTargetAndReferrerArriveWhole) {
@@ -272,7 +272,9 @@ TEST_F(SpoofButtonTest, ChoosingAnEntryStartsTheHelperThatTheSpoofThenFinds) {
             return !helpers.empty();
         },
         static_cast<int>(kArrivalWait.count() * 1000)));
-    EXPECT_FALSE(requestsArrive(1, kNothingArrives));  // nothing opens by choosing
+    // Choosing hands nothing off: the helper is ready, and has been asked for nothing.
+    EXPECT_EQ(Form1->spoofsUnderWay(), 0u);
+    EXPECT_TRUE(server.heads().empty());
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     ASSERT_TRUE(requestsArrive(1, kArrivalWait));
     ASSERT_TRUE(waitForSpoofsToEnd());

@@ -19,7 +19,8 @@ void WindowTest::SetUp() {
         [this](quillo::ui::MessageKind kind, const QString& caption, const QString& text) {
             messages.push_back({kind, caption, text});
         });
-    createWindows();
+    createMainWindow();
+    createDialogs();
 }
 
 void WindowTest::TearDown() {
