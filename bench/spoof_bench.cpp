@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -590,31 +592,23 @@ int main(int argc, char** argv) {
 
     const std::string mode = argv[1];
     const int runs = std::atoi(argv[2]);
-    int result = 2;
-    if (mode == "quillo-cold")
-        result = quilloSpoofs(false, runs, display.pid());
-    else if (mode == "quillo-warm")
-        result = quilloSpoofs(true, runs, display.pid());
-    else if (mode == "quillo-chosen")
-        result = chosenSpoofs(runs, display.pid());
-    else if (mode == "quillo-burst")
-        result = burstSpoofs(runs, display.pid());
-    else if (mode == "quillo-stall")
-        result = stallDuringColdSpoof(runs, display.pid());
-    else if (mode == "add-after-spoof")
-        result = addDialogAfterSpoof(runs, display.pid());
-    else if (mode == "helper-idle")
-        result = idleHelper(runs, display.pid(), display.name());
-    else if (mode == "chromium-idle")
-        result = chromiumIdle(runs, display.pid());
-    else if (mode == "chromium-cold")
-        result = chromiumSpoofs(runs, display.pid());
-    else if (mode == "open-warm")
-        result = openWarm(runs, display.pid());
-    else if (mode == "check-20")
-        result = checkTwenty(runs, display.pid());
-    else if (mode == "check-memory")
-        result = checkMemory(runs, display.pid());
+    const pid_t keep = display.pid();
+    const std::map<std::string, std::function<int()>> figures = {
+        {"quillo-cold", [&] { return quilloSpoofs(false, runs, keep); }},
+        {"quillo-warm", [&] { return quilloSpoofs(true, runs, keep); }},
+        {"quillo-chosen", [&] { return chosenSpoofs(runs, keep); }},
+        {"quillo-burst", [&] { return burstSpoofs(runs, keep); }},
+        {"quillo-stall", [&] { return stallDuringColdSpoof(runs, keep); }},
+        {"add-after-spoof", [&] { return addDialogAfterSpoof(runs, keep); }},
+        {"helper-idle", [&] { return idleHelper(runs, keep, display.name()); }},
+        {"chromium-idle", [&] { return chromiumIdle(runs, keep); }},
+        {"chromium-cold", [&] { return chromiumSpoofs(runs, keep); }},
+        {"open-warm", [&] { return openWarm(runs, keep); }},
+        {"check-20", [&] { return checkTwenty(runs, keep); }},
+        {"check-memory", [&] { return checkMemory(runs, keep); }},
+    };
+    const auto figure = figures.find(mode);
+    const int result = figure == figures.end() ? 2 : figure->second();
     display.stop();
     std::system((std::string("rm -rf ") + folder).c_str());
     return result;
