@@ -71,6 +71,13 @@ void loadEntries(quillo::test::LoopbackHttpServer& server, int runs) {
     Form1->LoadSpoofs();
 }
 
+// Quillo's three windows, as the program makes them, with `entries` entries loaded.
+void openWindows(quillo::test::LoopbackHttpServer& server, int entries) {
+    createMainWindow();
+    createDialogs();
+    loadEntries(server, entries);
+}
+
 bool spoofOnce(quillo::test::LoopbackHttpServer& server, int entry, double& ms) {
     const size_t before = server.heads().size();
     Form1->ComboBox1->setCurrentIndex(entry);
@@ -89,9 +96,7 @@ bool spoofOnce(quillo::test::LoopbackHttpServer& server, int entry, double& ms) 
 
 int quilloSpoofs(bool warm, int runs, pid_t keep) {
     quillo::test::LoopbackHttpServer server;
-    createMainWindow();
-    createDialogs();
-    loadEntries(server, runs);
+    openWindows(server, runs);
     int entry = 0;
     if (warm) {  // the helper that later spoofs find running
         double ignored;
@@ -131,9 +136,7 @@ bool arrivedFor(const quillo::test::LoopbackHttpServer& server, const std::strin
 int chosenSpoofs(int runs, pid_t keep) {
     quillo::test::LoopbackHttpServer server;
     for (int run = 0; run < runs; ++run) {
-        createMainWindow();
-        createDialogs();
-        loadEntries(server, 1);
+        openWindows(server, 1);
         Form1->ComboBox1->setCurrentIndex(0);
         emit Form1->ComboBox1->activated(0);
         runEventsFor(std::chrono::milliseconds(1500));
@@ -153,9 +156,7 @@ int burstSpoofs(int runs, pid_t keep) {
     constexpr int kSpoofs = 5;
     for (int run = 0; run < runs; ++run) {
         quillo::test::LoopbackHttpServer server;  // of this run alone: its paths repeat
-        createMainWindow();
-        createDialogs();
-        loadEntries(server, kSpoofs);
+        openWindows(server, kSpoofs);
         emit Form1->ComboBox1->activated(0);
         runEventsFor(std::chrono::milliseconds(1500));
         Clock::time_point pressed[kSpoofs];
@@ -193,9 +194,7 @@ int burstSpoofs(int runs, pid_t keep) {
 int stallDuringColdSpoof(int runs, pid_t keep) {
     quillo::test::LoopbackHttpServer server;
     for (int run = 0; run < runs; ++run) {
-        createMainWindow();
-        createDialogs();
-        loadEntries(server, 1);
+        openWindows(server, 1);
         Form1->ComboBox1->setCurrentIndex(0);
         QElapsedTimer sinceTick;
         qint64 longest = 0;
@@ -257,9 +256,7 @@ double addDialogOpening() {
 int addDialogAfterSpoof(int runs, pid_t keep) {
     quillo::test::LoopbackHttpServer server;
     for (int run = 0; run < runs; ++run) {
-        createMainWindow();
-        createDialogs();
-        loadEntries(server, 1);
+        openWindows(server, 1);
         runEventsFor(std::chrono::milliseconds(200));
         std::printf("add-alone %.1f\n", addDialogOpening());
         Form1->ComboBox1->setCurrentIndex(0);
