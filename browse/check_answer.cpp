@@ -43,6 +43,7 @@ SpoofRecord recordOf(const QVariantMap& report) {
         hop.status = field<uint>(map, key::kStatus);
         if (const std::optional<QByteArray> referer = field<QByteArray>(map, key::kReferer))
             hop.referer = referer->toStdString();
+        hop.fetchSite = text(map, key::kFetchSite);
         hop.referrerPolicy = text(map, key::kReferrerPolicy);
         record.hops.push_back(std::move(hop));
     }

@@ -5,8 +5,8 @@
 namespace quillo {
 
 std::string refererValue(const std::string& cut) {
-    return encodeHighBytes(cut,
-                           "The referrer holds a line break or a NUL character, so it cannot be sent");
+    return encodeHighBytes(
+        cut, "The referrer holds a line break or a NUL character, so it cannot be sent");
 }
 
 }  // namespace quillo

@@ -22,6 +22,9 @@ struct SpoofHop {
     std::optional<unsigned> status;
     std::optional<std::string> referrerPolicy;
     bool redirected = false;
+    // The Sec-Fetch-Site the request carried, as the helper's module saw it sent; none when it
+    // carried none (WebKit sends it only to a secure or loopback address) or is not known.
+    std::optional<std::string> fetchSite;
 };
 
 // Each request of the chain, then the page it landed on, or why it did not. Each optional is
@@ -47,6 +50,7 @@ inline constexpr char kMethod[] = "method";
 inline constexpr char kAddress[] = "address";
 inline constexpr char kStatus[] = "status";
 inline constexpr char kReferer[] = "referer";
+inline constexpr char kFetchSite[] = "sec_fetch_site";
 inline constexpr char kReferrerPolicy[] = "referrer_policy";
 inline constexpr char kFinalAddress[] = "final_address";
 inline constexpr char kDocumentReferrer[] = "document_referrer";

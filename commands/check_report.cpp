@@ -29,6 +29,7 @@ QJsonArray hopsJson(const std::vector<SpoofHop>& hops) {
             {key::kAddress, textOf(hop.address)},
             {key::kStatus, jsonOf(hop.status)},
             {key::kReferer, jsonOf(hop.referer)},
+            {key::kFetchSite, jsonOf(hop.fetchSite)},
             {key::kReferrerPolicy, jsonOf(hop.referrerPolicy)},
         });
     }
@@ -74,6 +75,7 @@ QString hopsHtml(const std::vector<SpoofHop>& hops) {
         if (hop.status) list += " &rarr; " + QString::number(*hop.status);
         list += "<br>Referer: " + (hop.referer ? "<code>" + escaped(*hop.referer) + "</code>"
                                                : QString("(none sent)"));
+        if (hop.fetchSite) list += "<br>Sec-Fetch-Site: " + escaped(*hop.fetchSite);
         if (hop.referrerPolicy) list += "<br>Referrer-Policy: " + escaped(*hop.referrerPolicy);
         list += "</li>";
     }

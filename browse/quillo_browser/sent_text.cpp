@@ -23,6 +23,7 @@ std::string hopText(size_t number, const SpoofHop& hop) {
     text += hop.status ? std::to_string(*hop.status) : hop.redirected ? kRedirected : kNoAnswer;
     text += "\n   Referer: ";
     text += hop.referer ? escapedBytes(*hop.referer) : kNoReferer;
+    if (hop.fetchSite) text += "\n   Sec-Fetch-Site: " + escapedBytes(*hop.fetchSite);
     if (hop.referrerPolicy) text += "\n   Referrer-Policy: " + escapedBytes(*hop.referrerPolicy);
     return text + "\n";
 }

@@ -67,6 +67,7 @@ GVariant* hopReport(const SpoofHop& hop) {
     add(builder, key::kAddress, text(hop.address));
     if (hop.status) add(builder, key::kStatus, g_variant_new_uint32(*hop.status));
     if (hop.referer) add(builder, key::kReferer, bytes(*hop.referer));
+    if (hop.fetchSite) add(builder, key::kFetchSite, text(*hop.fetchSite));
     if (hop.referrerPolicy) add(builder, key::kReferrerPolicy, text(*hop.referrerPolicy));
     return g_variant_builder_end(&builder);
 }

@@ -89,6 +89,12 @@ void logHop(SpoofLog& log, WebKitURIRequest* request) {
     tell(log);
 }
 
+void logFetchSite(SpoofLog& log, const std::string& address, std::optional<std::string> site) {
+    if (log.hops.empty() || log.hops.back().address != address) return;
+    log.hops.back().fetchSite = std::move(site);
+    tell(log);
+}
+
 void logRedirect(SpoofLog& log, std::optional<unsigned> status,
                  std::optional<std::string> referrerPolicy) {
     if (log.hops.empty()) return;

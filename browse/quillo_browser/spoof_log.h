@@ -28,6 +28,8 @@ struct SpoofLog : SpoofRecord {
 // spoof_view.h). `inChain`: the spoof's redirect chain still runs.
 void logSpoofStart(SpoofLog& log);
 void logHop(SpoofLog& log, WebKitURIRequest* request);
+// What the module saw the chain's request for `address` carry (see module_messages.h).
+void logFetchSite(SpoofLog& log, const std::string& address, std::optional<std::string> site);
 void logRedirect(SpoofLog& log, std::optional<unsigned> status,
                  std::optional<std::string> referrerPolicy);
 void logFailure(SpoofLog& log, const std::string& why);

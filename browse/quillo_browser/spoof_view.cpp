@@ -3,7 +3,8 @@
 #include <optional>
 #include <utility>
 
-#include "browse/quillo_browser/redirect_messages.h"
+#include "browse/quillo_browser/fetch_site.h"
+#include "browse/quillo_browser/module_messages.h"
 
 namespace quillo {
 namespace {
@@ -34,6 +35,7 @@ void SpoofView::startSpoof(const std::string& target, std::string referrer) {
     inChain_ = true;
     redirects_ = 0;
     announcedRedirect_.clear();
+    chainSite_.reset();
     logSpoofStart(log_);
     loadWithReferer(target);
 }
@@ -58,7 +60,22 @@ void SpoofView::loadWithReferer(const std::string& uri) {
         soup_message_headers_replace(headers, kRefererHeader, referrer_.c_str());
     logHop(log_, request);
     webkit_web_view_load_request(view_, request);
+    // After the load has started: a view gets its web process with its first load.
+    announceRequest(webkit_uri_request_get_uri(request));
     g_object_unref(request);
+}
+
+// Tells the page's module of the request just started, and the Sec-Fetch-Site it is to carry: a
+// click's on a link of the referrer's page (see module_messages.h).
+void SpoofView::announceRequest(const char* address) {
+    // A message's text is UTF-8; the helper's own referrer always is (see referer_value.h), and
+    // a request with another one keeps WebKit's value.
+    if (!g_utf8_validate(referrer_.data(), referrer_.size(), nullptr)) return;
+    chainSite_ = fetchSiteOf(referrer_, address, chainSite_);
+    GVariant* request = g_variant_new(kSpoofRequestType, address, referrer_.c_str(),
+                                      chainSite_ ? fetchSiteValue(*chainSite_) : "");
+    webkit_web_view_send_message_to_page(view_, webkit_user_message_new(kSpoofRequest, request),
+                                         nullptr, nullptr, nullptr);
 }
 
 // Follows a redirect of the chain: logs what the server answered (when known), and loads its
@@ -163,7 +180,7 @@ gboolean SpoofView::webViewDecidePolicy(WebKitWebView* view, WebKitPolicyDecisio
     return TRUE;
 }
 
-// The page's module has heard of the redirect (see redirect_messages.h): it is allowed, and the
+// The page's module has heard of the redirect (see module_messages.h): it is allowed, and the
 // module stops it before it is sent. With no module, it is refused here and followed at once.
 // The view is kept alive until this answer comes, and so is its SpoofView.
 void SpoofView::redirectAnnounced(GObject* source, GAsyncResult* result, gpointer data) {
@@ -189,6 +206,13 @@ void SpoofView::redirectAnnounced(GObject* source, GAsyncResult* result, gpointe
 gboolean SpoofView::webViewUserMessageReceived(WebKitWebView*, WebKitUserMessage* message,
                                                SpoofView* spoof) {
     GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (g_strcmp0(webkit_user_message_get_name(message), kSpoofRequestSent) == 0 && parameters &&
+        g_variant_is_of_type(parameters, G_VARIANT_TYPE(kSpoofRequestSentType))) {
+        const char *address = nullptr, *site = nullptr;
+        g_variant_get(parameters, "(&s&s)", &address, &site);
+        logFetchSite(spoof->log_, address, *site ? std::optional<std::string>(site) : std::nullopt);
+        return TRUE;
+    }
     if (g_strcmp0(webkit_user_message_get_name(message), kRedirectTaken) != 0 || !parameters ||
         !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kRedirectTakenType)))
         return FALSE;

@@ -3,9 +3,11 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "browse/quillo_browser/error_page.h"
+#include "browse/quillo_browser/fetch_site.h"
 #include "browse/quillo_browser/spoof_log.h"
 
 namespace quillo {
@@ -18,12 +20,15 @@ namespace quillo {
 //   an origin, or dropping it on a move to http); instead each server redirect is taken over and
 //   its destination loaded again here, with the Referer. The helper's module in the web process
 //   stops each such redirected request before it is sent and tells what the server answered (its
-//   status and Referrer-Policy): see redirect_messages.h. Taking a redirect over resets WebKit's
+//   status and Referrer-Policy): see module_messages.h. Taking a redirect over resets WebKit's
 //   own count of them, so the chain keeps its own and stops at WebKit's limit with the "too many
 //   redirects" page. The chain ends once the first page is committed: that page's subresources,
 //   the links followed from it, the windows it opens and what its scripts load have WebKit's own
 //   referrer rules. A reload of that page sends the Referer again, as WebKit reloads a page with
 //   the request that loaded it.
+//   WebKit marks a load the helper starts as one no page started (Sec-Fetch-Site "none"); each
+//   request of the chain carries instead what a click on a link of the referrer's page would
+//   (see fetch_site.h), set by the module as it is sent.
 // - What the spoof did: its log (see spoof_log.h).
 // - A load started again: WebKit opens a connection to the server ahead of a load the browser
 //   starts itself, and the load takes it over. When the server's certificate is refused, that
@@ -56,6 +61,7 @@ private:
     explicit SpoofView(WebKitWebView* view) : view_(view) {}
 
     void loadWithReferer(const std::string& uri);
+    void announceRequest(const char* address);
     void followRedirect(const std::string& destination, std::optional<unsigned> status,
                         std::optional<std::string> policy);
     // Keeps how to start the load of `uri` again; starting it again keeps the count of tries.
@@ -86,6 +92,8 @@ private:
     std::string referrer_;
     bool inChain_ = false;          // until the spoof's first page is committed
     bool ownLoadStarting_ = false;  // a load of the helper's own, which does not end the chain
+    // The Sec-Fetch-Site of the chain's latest request; none: WebKit's own.
+    std::optional<FetchSite> chainSite_;
     // The destination of the chain's redirect the module was asked to stop, until it is
     // followed; empty: none.
     std::string announcedRedirect_;

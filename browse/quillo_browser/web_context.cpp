@@ -5,7 +5,7 @@
 #include "browse/helper_location.h"
 #include "browse/quillo_browser/downloads.h"
 #include "browse/quillo_browser/helper_settings.h"
-#include "browse/quillo_browser/redirect_messages.h"
+#include "browse/quillo_browser/module_messages.h"
 
 namespace quillo {
 namespace {

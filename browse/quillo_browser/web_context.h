@@ -9,7 +9,7 @@ namespace quillo {
 // opened in the same helper. The caller owns the returned reference; each web view made with
 // it holds one of its own, so the context goes with its last view. All the contexts share one
 // network process (each with its own session in it). Its web processes load the helper's
-// module from the helper's own folder (see redirect_messages.h). Its downloads are refused
+// module from the helper's own folder (see module_messages.h). Its downloads are refused
 // (see downloads.h).
 WebKitWebContext* newSpoofContext();
 

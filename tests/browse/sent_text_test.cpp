@@ -35,7 +35,8 @@ TEST(SentText, ShowsEveryByteThatIsNotPrintableEscaped) {
 SpoofLog landedLog(std::optional<std::string> referer, std::string documentReferrer, bool matches) {
     SpoofLog log;
     log.stage = SpoofLog::Stage::Done;
-    log.hops.push_back({"GET", "http://t.example/", std::move(referer), 200u, std::nullopt, false});
+    log.hops.push_back(
+        {"GET", "http://t.example/", std::move(referer), 200u, std::nullopt, false, "cross-site"});
     log.finalAddress = "http://t.example/";
     log.documentReferrer = std::move(documentReferrer);
     log.referrerMatches = matches;
@@ -47,7 +48,7 @@ TEST(SentText, MarksADocumentReferrerThatIsNotTheRefererSent) {
     SpoofLog failed;
     failed.stage = SpoofLog::Stage::Done;
     failed.hops.push_back(
-        {"GET", "http://t.example/", "http://a.example/", std::nullopt, std::nullopt, false});
+        {"GET", "http://t.example/", "http://a.example/", std::nullopt, std::nullopt, false, {}});
     failed.error = "Connection refused";
     SpoofLog away = landedLog("http://a.example/", "http://a.example/", true);
     away.navigatedAway = true;
@@ -61,7 +62,8 @@ TEST(SentText, MarksADocumentReferrerThatIsNotTheRefererSent) {
         {"other", landedLog("http://a.example/", "", false),
          "document.referrer: \n!! document.referrer differs from the Referer sent"},
         {"none sent", landedLog(std::nullopt, "", true),
-         "   Referer: (none sent)\n\nLanded on: http://t.example/\ndocument.referrer: \n"
+         "   Referer: (none sent)\n   Sec-Fetch-Site: cross-site\n\nLanded on: "
+         "http://t.example/\ndocument.referrer: \n"
          "document.referrer is the Referer sent.\n"},
         {"control byte",
          landedLog("a\x0b"
@@ -69,7 +71,7 @@ TEST(SentText, MarksADocumentReferrerThatIsNotTheRefererSent) {
                    "a\x0b"
                    "b",
                    true),
-         "   Referer: a\\x0bb\n"},
+         "   Referer: a\\x0bb\n   Sec-Fetch-Site: cross-site\n"},
         {"failed", failed,
          "   Status: no answer yet\n   Referer: http://a.example/\n\n"
          "Not loaded: Connection refused\n"},

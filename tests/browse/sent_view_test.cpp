@@ -62,11 +62,16 @@ std::vector<std::string> headsFor(const LoopbackHttpServer& server, const std::s
     return found;
 }
 
-std::string onlyReferer(const LoopbackHttpServer& server, const std::string& target) {
+// The value of the header `name` on the one request for `target`.
+std::string onlyHeader(const LoopbackHttpServer& server, const std::string& target,
+                       const char* name) {
     const std::vector<std::string> heads = headsFor(server, target);
     const std::vector<std::string> values =
-        heads.size() == 1 ? headerValues(heads.front(), "Referer") : std::vector<std::string>{};
+        heads.size() == 1 ? headerValues(heads.front(), name) : std::vector<std::string>{};
     return values.size() == 1 ? values.front() : "<" + std::to_string(heads.size()) + " requests>";
+}
+std::string onlyReferer(const LoopbackHttpServer& server, const std::string& target) {
+    return onlyHeader(server, target, "Referer");
 }
 
 enum class PageModule { Loaded, None };
@@ -122,10 +127,15 @@ TEST_F(SpoofWindow, WhatWasSentIsWhatTheServersReceived) {
     const std::string sentFirst = onlyReferer(server, "/start");
     const std::string sentLanded = onlyReferer(other, "/guarded");
     EXPECT_EQ(sentLanded, kChosen);
+    // A click's on a page of another site.
+    const std::string siteFirst = onlyHeader(server, "/start", "Sec-Fetch-Site");
+    const std::string siteLanded = onlyHeader(other, "/guarded", "Sec-Fetch-Site");
+    EXPECT_EQ(siteLanded, "cross-site");
     EXPECT_EQ(sentShown(window_),
               "1. GET " + server.url("/start") + "\n   Status: 302\n   Referer: " + sentFirst +
-                  "\n   Referrer-Policy: origin\n2. GET " + other.url("/guarded") +
-                  "\n   Status: 200\n   Referer: " + sentLanded +
+                  "\n   Sec-Fetch-Site: " + siteFirst + "\n   Referrer-Policy: origin\n2. GET " +
+                  other.url("/guarded") + "\n   Status: 200\n   Referer: " + sentLanded +
+                  "\n   Sec-Fetch-Site: " + siteLanded +
                   "\n   Referrer-Policy: no-referrer\n\nLanded on: " + other.url("/guarded") +
                   "\ndocument.referrer: " + kChosen + "\ndocument.referrer is the Referer sent.\n");
 

@@ -122,6 +122,10 @@ TEST_F(SpoofCheck, EachHopIsTheRequestTheServerReceived) {
             ASSERT_EQ(received.size(), 1u) << heads.front();
             EXPECT_EQ(hop.referer, received.front());
             EXPECT_EQ(hop.referer, kChosenCut);
+            // The record tells the Sec-Fetch-Site that went, a click's from another site.
+            const std::vector<std::string> site = headerValues(heads.front(), "Sec-Fetch-Site");
+            EXPECT_EQ(site, std::vector<std::string>{"cross-site"}) << heads.front();
+            EXPECT_EQ(hop.fetchSite, site.empty() ? std::nullopt : std::optional(site.front()));
             EXPECT_EQ(hop.status, c.chain[i].status);
             EXPECT_EQ(hop.referrerPolicy, c.chain[i].policy);
         }

@@ -187,7 +187,8 @@ std::vector<CheckedEntry> hostileEntries() {
                        "document.referrer <differs>"};
     shown.record.documentReferrer = "https://other/";
     shown.record.title = "<img src=x onerror=alert(2)>";
-    shown.record.hops.push_back({"GET", "http://a/?x=\"1\"", "https://r/<b>", 200u, {}, false});
+    shown.record.hops.push_back(
+        {"GET", "http://a/?x=\"1\"", "https://r/<b>", 200u, {}, false, "cross-<site>"});
     CheckedEntry refused{{"bad", "a.example", "", "The referrer holds a line break"},
                          failedRecord("The referrer holds a line break"),
                          {},
@@ -211,6 +212,7 @@ TEST(CheckReport, TheJsonHoldsEveryKeyWithNullWhereUnknown) {
     EXPECT_EQ(shown["failure"].toString(), "document.referrer <differs>");
     EXPECT_EQ(shown["hops"].toArray()[0].toObject()["referer"].toString(), "https://r/<b>");
     EXPECT_TRUE(shown["hops"].toArray()[0].toObject()["referrer_policy"].isNull());
+    EXPECT_EQ(shown["hops"].toArray()[0].toObject()["sec_fetch_site"].toString(), "cross-<site>");
     const QJsonObject refused = entries[1].toObject();
     for (const char* key : {"referrer", "final_address", "status", "document_referrer",
                             "referrer_matches", "title", "screenshot"})
@@ -221,11 +223,12 @@ TEST(CheckReport, TheJsonHoldsEveryKeyWithNullWhereUnknown) {
 
 TEST(CheckReport, TheIndexEscapesEveryText) {
     const std::string html = reportHtml(hostileEntries()).toStdString();
-    for (const char* raw : {"<script>", "<img src=x", "x=\"1\"", "<b>", "& co"})
+    for (const char* raw : {"<script>", "<img src=x", "x=\"1\"", "<b>", "& co", "<site>"})
         EXPECT_EQ(html.find(raw), std::string::npos) << raw;
-    for (const char* escaped : {"&lt;script&gt;", "&lt;img src=x", "x=&quot;1&quot;", "&amp; co",
-                                "<img src=\"entry-001.png\"", "differs from the header",
-                                "failed: document.referrer &lt;differs&gt;"})
+    for (const char* escaped :
+         {"&lt;script&gt;", "&lt;img src=x", "x=&quot;1&quot;", "&amp; co",
+          "Sec-Fetch-Site: cross-&lt;site&gt;", "<img src=\"entry-001.png\"",
+          "differs from the header", "failed: document.referrer &lt;differs&gt;"})
         EXPECT_NE(html.find(escaped), std::string::npos) << escaped;
 }
 

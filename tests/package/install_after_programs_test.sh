@@ -25,7 +25,7 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || {
     fail "cmake --install after building only quillo and quillo-browser"
 }
 for file in bin/quillo libexec/quillo/quillo-browser \
-    libexec/quillo/web-process/libquillo-redirect-taking.so share/applications/quillo.desktop \
+    libexec/quillo/web-process/libquillo-spoof-requests.so share/applications/quillo.desktop \
     share/icons/hicolor/scalable/apps/quillo.svg share/icons/hicolor/48x48/apps/quillo.png \
     share/icons/hicolor/256x256/apps/quillo.png share/man/man1/quillo.1.gz \
     share/doc/quillo/changelog.gz; do

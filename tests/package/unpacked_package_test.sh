@@ -37,7 +37,7 @@ expected:
 $expected"
 [ -x "$root/usr/libexec/quillo/quillo-browser" ] || fail "the helper is not executable"
 # The helper's module for WebKit's web processes, beside it (it tells each redirect's status).
-nm -D --defined-only "$root/usr/libexec/quillo/web-process/libquillo-redirect-taking.so" |
+nm -D --defined-only "$root/usr/libexec/quillo/web-process/libquillo-spoof-requests.so" |
     grep -q ' webkit_web_extension_initialize$' || fail "the helper's web-process module"
 "$root/usr/bin/quillo" --help | grep -q 'spoofs.txt' || fail "quillo --help says nothing of spoofs.txt"
 
