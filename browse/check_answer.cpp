@@ -52,6 +52,11 @@ SpoofRecord recordOf(const QVariantMap& report) {
     record.documentReferrer = text(report, key::kDocumentReferrer);
     record.referrerMatches = field<bool>(report, key::kReferrerMatches);
     record.title = text(report, key::kTitle);
+    record.visibleText = text(report, key::kVisibleText);
+    if (const std::optional<QStringList> names = field<QStringList>(report, key::kCookieNames)) {
+        record.cookieNames.emplace();
+        for (const QString& name : *names) record.cookieNames->push_back(name.toStdString());
+    }
     record.error = text(report, key::kError);
     record.timedOut = report.value(QLatin1String(key::kTimedOut)).toBool();
     return record;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "browse/spoof_record.h"
@@ -14,11 +15,11 @@ namespace quillo {
 class PeerHelper;
 
 // Loads spoofs in views that are never shown, in one browser helper of its own over a private
-// connection: CheckSpoof of org.quillo.Browser1.xml. Every call is asynchronous on the event loop;
-// the helper serves several at once, and the caller decides how many are under way. The helper ends
-// when the checker goes: its connection closes, and it ends its checks with their pages, then
-// itself (a helper that has not ended in a bounded time is killed), so that nothing of it outlives
-// the checker.
+// connection: CheckSpoof and CheckTyped of org.quillo.Browser1.xml. Every call is asynchronous on
+// the event loop; the helper serves several at once, and the caller decides how many are under way.
+// The helper ends when the checker goes: its connection closes, and it ends its checks with their
+// pages, then itself (a helper that has not ended in a bounded time is killed), so that nothing of
+// it outlives the checker.
 class SpoofChecker final : public QObject {
 public:
     struct Answer {
@@ -36,9 +37,10 @@ public:
     // Starts the helper; `ready` is told once: an empty text, or the message the user sees.
     void start(std::function<void(const QString& error)> ready);
 
-    // Loads `target` with "Referer: `referrer`", waiting up to `loadWait` for the load to end.
-    // Only after `ready` said the helper is there.
-    void check(const QByteArray& target, const QByteArray& referrer,
+    // Loads `target` with "Referer: `referrer`" (CheckSpoof), or with none as an address typed
+    // when there is no referrer (CheckTyped), waiting up to `loadWait` for the load to end. Only
+    // after `ready` said the helper is there.
+    void check(const QByteArray& target, const std::optional<QByteArray>& referrer,
                std::chrono::milliseconds loadWait, Answered answered);
 
 private:

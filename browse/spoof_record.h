@@ -38,6 +38,11 @@ struct SpoofRecord {
     // referrerNamedBy); none while document.referrer is not known.
     std::optional<bool> referrerMatches;
     std::optional<std::string> title;
+    // The landed page's visible text (its body's innerText, cut at kVisibleTextLimit bytes), and
+    // the names of the cookies its session holds once it has loaded, sorted: what a comparison
+    // of two loads of one page looks at beside the picture.
+    std::optional<std::string> visibleText;
+    std::optional<std::vector<std::string>> cookieNames;
     std::optional<std::string> error;  // why the load failed, or why it never started
     bool timedOut = false;
 };
@@ -56,9 +61,14 @@ inline constexpr char kFinalAddress[] = "final_address";
 inline constexpr char kDocumentReferrer[] = "document_referrer";
 inline constexpr char kReferrerMatches[] = "referrer_matches";
 inline constexpr char kTitle[] = "title";
+inline constexpr char kVisibleText[] = "visible_text";
+inline constexpr char kCookieNames[] = "cookie_names";
 inline constexpr char kError[] = "error";
 inline constexpr char kTimedOut[] = "timed_out";
 }  // namespace record_key
+
+// How much of a page's visible text a record keeps, in bytes.
+inline constexpr size_t kVisibleTextLimit = 65536;
 
 // Whether `text` is an http or https address with a host: only such a referrer is one a page's
 // document.referrer can name.

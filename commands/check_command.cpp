@@ -1,6 +1,7 @@
 #include "commands/check_command.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
 #include <deque>
@@ -14,6 +15,7 @@
 #include "commands/check_report.h"
 #include "commands/check_verdict.h"
 #include "commands/command_arguments.h"
+#include "commands/junit_report.h"
 #include "commands/usage.h"
 
 namespace quillo::commands {
@@ -66,29 +68,59 @@ private:
                 finish(index);
                 continue;
             }
-            ++underWay_;
-            checker_.check(QByteArray::fromStdString(one.entry.target),
-                           QByteArray::fromStdString(one.entry.referrer), options_.loadWait,
-                           [this, index](const SpoofChecker::Answer& answer) {
-                               --underWay_;
-                               CheckedEntry& done = checked_[index];
-                               done.record = answer.error.isEmpty()
-                                                 ? answer.record
-                                                 : failedRecord(answer.error.toStdString());
-                               done.png = answer.png;
-                               finish(index);
-                               next();
-                           });
+            clocks_[index].start();
+            // The spoof and its control are loaded side by side: a page that changes with time
+            // changes the least between them.
+            loadsLeft_[index] = options_.compare ? 2 : 1;
+            load(index, false);
+            if (options_.compare) load(index, true);
             return;
         }
         if (underWay_ == 0) QCoreApplication::exit();
     }
 
+    // Loads the entry's spoof, or its control (the target as an address typed), again while it
+    // fails by the network or the wait and has retries left.
+    void load(size_t index, bool control) {
+        ++underWay_;
+        const CheckEntry& entry = checked_[index].entry;
+        const std::optional<QByteArray> referrer =
+            control ? std::nullopt : std::optional(QByteArray::fromStdString(entry.referrer));
+        checker_.check(QByteArray::fromStdString(entry.target), referrer, options_.loadWait,
+                       [this, index, control](const SpoofChecker::Answer& answer) {
+                           --underWay_;
+                           CheckedEntry& done = checked_[index];
+                           SpoofRecord record = answer.error.isEmpty()
+                                                    ? answer.record
+                                                    : failedRecord(answer.error.toStdString());
+                           int& attempts = control ? done.controlAttempts : done.attempts;
+                           if (failedByTheWay(answer, record) && attempts <= options_.retries) {
+                               ++attempts;
+                               return load(index, control);
+                           }
+                           if (control) {
+                               done.control = std::move(record);
+                               done.controlPng = answer.png;
+                           } else {
+                               done.record = std::move(record);
+                               done.png = answer.png;
+                           }
+                           if (--loadsLeft_[index] > 0) return;
+                           finish(index);
+                           next();
+                       });
+    }
+
+    // A failure that another load may not meet: the helper's call, the network, the wait.
+    static bool failedByTheWay(const SpoofChecker::Answer& answer, const SpoofRecord& record) {
+        return !answer.error.isEmpty() || record.timedOut || (record.error && !record.hops.empty());
+    }
+
     void finish(size_t index) {
         CheckedEntry& one = checked_[index];
-        one.failure = checkFailure(one.record, one.entry.referrer);
-        one.passed = one.failure.empty();
-        if (const QString error = writeScreenshot(folder_, one, index, checked_.size());
+        judge(one, options_);
+        one.seconds = clocks_[index].isValid() ? clocks_[index].elapsed() / 1000.0 : 0;
+        if (const QString error = writeScreenshots(folder_, one, index, checked_.size());
             !error.isEmpty() && writeError_.isEmpty())
             writeError_ = error;
         progress_.finished();
@@ -100,6 +132,8 @@ private:
     const ReportFolder& folder_;
     CheckProgress& progress_;
     std::deque<size_t> waiting_;
+    std::vector<int> loadsLeft_ = std::vector<int>(checked_.size(), 0);
+    std::vector<QElapsedTimer> clocks_ = std::vector<QElapsedTimer>(checked_.size());
     int underWay_ = 0;
     QString writeError_;
 };
@@ -112,8 +146,7 @@ std::optional<std::vector<CheckedEntry>> chosenEntries(const CheckOptions& optio
     const std::optional<std::vector<SpoofLine>> picked = pickEntries(*all, options.entries, error);
     if (!picked) return std::nullopt;
     std::vector<CheckedEntry> checked;
-    for (const SpoofLine& line : *picked)
-        checked.push_back({prepareCheckEntry(line), {}, {}, false, {}, {}});
+    for (const SpoofLine& line : *picked) checked.push_back(CheckedEntry{prepareCheckEntry(line)});
     return checked;
 }
 
@@ -151,16 +184,18 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
         std::fprintf(stderr, "quillo check: %s\n", runError.toLocal8Bit().constData());
         return kSomeFailed;
     }
-    if (const QString writeError = writeCheckReport(*folder, *checked); !writeError.isEmpty()) {
+    QString writeError = writeCheckReport(*folder, *checked);
+    if (writeError.isEmpty() && !options->junitFile.empty())
+        writeError = writeWholeFile(options->junitFile, junitXml(*checked));
+    if (!writeError.isEmpty()) {
         std::fprintf(stderr, "quillo check: %s\n", writeError.toLocal8Bit().constData());
         return kSomeFailed;
     }
-    const auto passed = std::count_if(checked->begin(), checked->end(),
-                                      [](const CheckedEntry& one) { return one.passed; });
-    const auto failed = static_cast<long>(checked->size()) - passed;
-    std::printf("%ld of %zu entries passed, %ld failed; report: %s\n", static_cast<long>(passed),
-                checked->size(), failed, folder->filePath("index.html").c_str());
-    return failed == 0 ? kAllPassed : kSomeFailed;
+    std::printf("%s; report: %s\n", checkSummary(*checked, *options).c_str(),
+                folder->filePath("index.html").c_str());
+    const bool allPassed = std::all_of(checked->begin(), checked->end(),
+                                       [](const CheckedEntry& one) { return one.passed; });
+    return allPassed ? kAllPassed : kSomeFailed;
 }
 
 }  // namespace quillo::commands

@@ -23,6 +23,14 @@ bool readOption(CheckOptions& options, const std::string& name, const std::strin
                 std::string& error) {
     if (name == "--help") {
         options.help = true;
+    } else if (name == "--compare") {
+        options.compare = true;
+    } else if (name == "--expect-difference" || name == "--expect-same") {
+        const auto expect =
+            name == "--expect-same" ? CheckOptions::Expect::Same : CheckOptions::Expect::Difference;
+        if (options.expect != CheckOptions::Expect::Nothing && options.expect != expect)
+            error = "--expect-difference and --expect-same cannot both be given";
+        options.expect = expect;
     } else if (name == "--entry") {
         options.entries.push_back(value);  // an entry's description may be empty
     } else if (value.empty()) {
@@ -31,6 +39,15 @@ bool readOption(CheckOptions& options, const std::string& name, const std::strin
         options.file = value;
     } else if (name == "--report") {
         options.reportFolder = value;
+    } else if (name == "--junit") {
+        options.junitFile = value;
+    } else if (name == "--retries") {
+        const std::optional<double> retries = plainNumber(value);
+        if (!retries || *retries != std::floor(*retries) || *retries > CheckOptions::kMaxRetries)
+            error = "--retries takes a whole number from 0 to " +
+                    std::to_string(CheckOptions::kMaxRetries) + ", not " + value;
+        else
+            options.retries = static_cast<int>(*retries);
     } else if (name == "--timeout") {
         const std::optional<double> seconds = plainNumber(value);
         if (!seconds || *seconds < 1 || *seconds > CheckOptions::kMaxTimeoutSeconds)
@@ -54,11 +71,16 @@ bool readOption(CheckOptions& options, const std::string& name, const std::strin
 std::optional<CheckOptions> readCheckOptions(const std::vector<std::string>& words,
                                              std::string& error) {
     const std::optional<CommandArguments> arguments = splitCommandArguments(
-        words, {"--file", "--entry", "--report", "--timeout", "--jobs"}, {"--help"}, error);
+        words, {"--file", "--entry", "--report", "--timeout", "--jobs", "--retries", "--junit"},
+        {"--help", "--compare", "--expect-difference", "--expect-same"}, error);
     if (!arguments) return std::nullopt;
     CheckOptions options;
     for (const auto& [name, value] : arguments->options)
         if (!readOption(options, name, value, error)) return std::nullopt;
+    if (options.expect != CheckOptions::Expect::Nothing && !options.compare) {
+        error = "--expect-difference and --expect-same need --compare";
+        return std::nullopt;
+    }
     if (!arguments->operands.empty() && !options.help) {
         error = "unexpected argument " + arguments->operands.front() +
                 " (entries are chosen with --entry)";

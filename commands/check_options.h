@@ -8,12 +8,16 @@
 namespace quillo::commands {
 
 // `quillo check [--file FILE] [--entry DESCRIPTION]... [--report DIR] [--timeout SECONDS]
-// [--jobs N]`, read.
+// [--jobs N] [--retries N] [--compare [--expect-difference | --expect-same]] [--junit FILE]`,
+// read.
 struct CheckOptions {
     static constexpr int kDefaultTimeoutSeconds = 30;
     static constexpr int kMaxTimeoutSeconds = 3600;
     static constexpr int kDefaultJobs = 2;
     static constexpr int kMaxJobs = 8;
+    static constexpr int kMaxRetries = 10;
+    // With --compare, what the page must do for the entry to pass.
+    enum class Expect { Nothing, Difference, Same };
 
     bool help = false;
     std::string file = "spoofs.txt";
@@ -21,6 +25,13 @@ struct CheckOptions {
     std::string reportFolder;          // empty: quillo-check-<date>-<time> here
     std::chrono::milliseconds loadWait{std::chrono::seconds(kDefaultTimeoutSeconds)};
     int jobs = kDefaultJobs;
+    // A load that fails by a network error or a timeout is loaded again, up to this many times.
+    int retries = 0;
+    // Each entry is loaded a second time as an address typed, with no Referer, and the two
+    // compared (see check_comparison.h).
+    bool compare = false;
+    Expect expect = Expect::Nothing;
+    std::string junitFile;  // empty: no JUnit file
 };
 
 // The command's words after "check"; `error` receives the message for the user when they are

@@ -16,6 +16,12 @@ QJsonValue jsonOf(const std::optional<std::string>& text) {
 QJsonValue jsonOf(const std::optional<unsigned>& number) {
     return number ? QJsonValue(static_cast<qint64>(*number)) : QJsonValue(QJsonValue::Null);
 }
+QJsonValue jsonOf(const std::optional<std::vector<std::string>>& texts) {
+    if (!texts) return QJsonValue(QJsonValue::Null);
+    QJsonArray array;
+    for (const std::string& text : *texts) array.append(textOf(text));
+    return array;
+}
 QJsonValue jsonOf(const std::optional<bool>& flag) {
     return flag ? QJsonValue(*flag) : QJsonValue(QJsonValue::Null);
 }
@@ -36,30 +42,67 @@ QJsonArray hopsJson(const std::vector<SpoofHop>& hops) {
     return array;
 }
 
-// Every key of the record, then what the report adds.
-QJsonObject entryJson(const CheckedEntry& checked) {
+// Every key of the record.
+QJsonObject recordJson(const SpoofRecord& record) {
     namespace key = record_key;
-    const CheckEntry& entry = checked.entry;
-    const SpoofRecord& record = checked.record;
-    const bool sent = entry.refusal.empty();
     return QJsonObject{
-        {"description", textOf(entry.description)},
-        {"target", textOf(entry.target)},
-        {"referrer", sent ? QJsonValue(textOf(entry.referrer)) : QJsonValue(QJsonValue::Null)},
         {key::kHops, hopsJson(record.hops)},
         {key::kFinalAddress, jsonOf(record.finalAddress)},
         {key::kStatus, jsonOf(record.status)},
         {key::kDocumentReferrer, jsonOf(record.documentReferrer)},
         {key::kReferrerMatches, jsonOf(record.referrerMatches)},
         {key::kTitle, jsonOf(record.title)},
+        {key::kVisibleText, jsonOf(record.visibleText)},
+        {key::kCookieNames, jsonOf(record.cookieNames)},
         {key::kError, jsonOf(record.error)},
         {key::kTimedOut, record.timedOut},
-        {"screenshot", checked.screenshot.isEmpty() ? QJsonValue(QJsonValue::Null)
-                                                    : QJsonValue(checked.screenshot)},
-        {"passed", checked.passed},
-        {"failure",
-         checked.passed ? QJsonValue(QJsonValue::Null) : QJsonValue(textOf(checked.failure))},
     };
+}
+
+QJsonValue fileJson(const QString& name) {
+    return name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name);
+}
+
+QJsonValue comparisonJson(const CheckedEntry& checked) {
+    if (!checked.comparison)
+        return checked.notCompared.empty()
+                   ? QJsonValue(QJsonValue::Null)
+                   : QJsonValue(QJsonObject{{"not_compared", textOf(checked.notCompared)}});
+    const Comparison& comparison = *checked.comparison;
+    QJsonArray differences, textDiff;
+    for (const std::string& line : comparison.differences) differences.append(textOf(line));
+    for (const std::string& line : comparison.textDiff) textDiff.append(textOf(line));
+    return QJsonObject{
+        {"answers_referrer", comparison.answers},
+        {"differences", differences},
+        {"text_diff", textDiff},
+        {"pixel_share",
+         comparison.pixelShare ? QJsonValue(*comparison.pixelShare) : QJsonValue(QJsonValue::Null)},
+        {"diff_screenshot", fileJson(checked.diffScreenshot)},
+        {"tolerance", textOf(comparisonTolerance())},
+    };
+}
+
+// The entry's record (every key of it), then what the report adds.
+QJsonObject entryJson(const CheckedEntry& checked) {
+    const CheckEntry& entry = checked.entry;
+    const bool sent = entry.refusal.empty();
+    QJsonObject object = recordJson(checked.record);
+    object.insert("description", textOf(entry.description));
+    object.insert("target", textOf(entry.target));
+    object.insert("referrer",
+                  sent ? QJsonValue(textOf(entry.referrer)) : QJsonValue(QJsonValue::Null));
+    object.insert("screenshot", fileJson(checked.screenshot));
+    object.insert("passed", checked.passed);
+    object.insert("flaky", checked.flaky);
+    object.insert("attempts", checked.attempts);
+    object.insert("failure", checked.passed ? QJsonValue(QJsonValue::Null)
+                                            : QJsonValue(textOf(checked.failure)));
+    object.insert("control", checked.control ? QJsonValue(recordJson(*checked.control))
+                                             : QJsonValue(QJsonValue::Null));
+    object.insert("control_screenshot", fileJson(checked.controlScreenshot));
+    object.insert("comparison", comparisonJson(checked));
+    return object;
 }
 
 QString escaped(const QString& text) { return text.toHtmlEscaped(); }
@@ -82,26 +125,58 @@ QString hopsHtml(const std::vector<SpoofHop>& hops) {
     return list + "</ol>";
 }
 
-QString rowHtml(const CheckedEntry& checked) {
+QString thumbnail(const QString& file, const char* alt) {
+    const QString name = escaped(file);
+    return name.isEmpty() ? QString()
+                          : "<a href=\"" + name + "\"><img src=\"" + name +
+                                "\" width=\"256\" alt=\"" + alt + "\"></a>";
+}
+
+// With a comparison: the control's and the difference's pictures, and what differs.
+QString comparisonHtml(const CheckedEntry& checked) {
+    if (!checked.comparison)
+        return "</td><td></td><td>" + (checked.notCompared.empty()
+                                           ? QString()
+                                           : "not compared: " + escaped(checked.notCompared));
+    const Comparison& comparison = *checked.comparison;
+    QString what = comparison.answers ? "<strong>answers the referrer</strong>"
+                                      : QString("the same without the referrer");
+    if (!comparison.differences.empty()) {
+        what += "<ul>";
+        for (const std::string& line : comparison.differences)
+            what += "<li>" + escaped(line) + "</li>";
+        what += "</ul>";
+    }
+    if (!comparison.textDiff.empty()) {
+        what += "<pre>";
+        for (const std::string& line : comparison.textDiff) what += escaped(line) + "\n";
+        what += "</pre>";
+    }
+    return "</td><td>" + thumbnail(checked.diffScreenshot, "difference") + "</td><td>" + what;
+}
+
+QString rowHtml(const CheckedEntry& checked, bool compared) {
     const CheckEntry& entry = checked.entry;
     const SpoofRecord& record = checked.record;
-    const QString shot = escaped(checked.screenshot);
     QString landed = escaped(record.finalAddress);
     if (record.status) landed += " (" + QString::number(*record.status) + ")";
     if (record.timedOut) landed += " (timed out)";
     QString documentReferrer = escaped(record.documentReferrer);
     if (record.referrerMatches == false)
         documentReferrer += " <strong>differs from the header</strong>";
-    return "<tr class=\"" + QString(checked.passed ? "passed" : "failed") + "\">" + "<td>" +
-           (shot.isEmpty() ? QString()
-                           : "<a href=\"" + shot + "\"><img src=\"" + shot +
-                                 "\" width=\"256\" alt=\"screenshot\"></a>") +
+    QString verdict = checked.passed ? QString("passed") : "failed: " + escaped(checked.failure);
+    if (checked.flaky)
+        verdict += " (flaky: passed on load " + QString::number(checked.attempts) + ")";
+    return "<tr class=\"" + QString(checked.passed ? "passed" : "failed") + "\"><td>" + verdict +
+           "</td><td>" + thumbnail(checked.screenshot, "screenshot") +
+           (compared ? "</td><td>" + thumbnail(checked.controlScreenshot, "without the referrer") +
+                           comparisonHtml(checked)
+                     : QString()) +
            "</td><td>" + escaped(entry.description) + "</td><td>" + escaped(entry.target) +
            "</td><td>" + (entry.refusal.empty() ? escaped(entry.referrer) : QString()) +
            "</td><td>" + hopsHtml(record.hops) + "</td><td>" + landed + "</td><td>" +
            documentReferrer + "</td><td>" + escaped(record.title) + "</td><td>" +
-           (entry.refusal.empty() ? escaped(record.error) : escaped(entry.refusal)) + "</td><td>" +
-           (checked.passed ? QString("passed") : "failed: " + escaped(checked.failure)) +
+           (entry.refusal.empty() ? escaped(record.error) : escaped(entry.refusal)) +
            "</td></tr>\n";
 }
 
@@ -112,9 +187,9 @@ QString writeFile(const ReportFolder& folder, const QString& name, const QByteAr
 
 }  // namespace
 
-QString screenshotName(size_t index, size_t count) {
+QString screenshotName(size_t index, size_t count, const char* suffix) {
     const int digits = std::max(3, static_cast<int>(QString::number(count).size()));
-    return QString("entry-%1.png").arg(index + 1, digits, 10, QChar('0'));
+    return QString("entry-%1%2.png").arg(index + 1, digits, 10, QChar('0')).arg(suffix);
 }
 
 QByteArray reportJson(const std::vector<CheckedEntry>& checked) {
@@ -124,31 +199,67 @@ QByteArray reportJson(const std::vector<CheckedEntry>& checked) {
 }
 
 QByteArray reportHtml(const std::vector<CheckedEntry>& checked) {
-    const auto passed = std::count_if(checked.begin(), checked.end(),
-                                      [](const CheckedEntry& one) { return one.passed; });
+    const auto count = [&](auto&& test) {
+        return QString::number(std::count_if(checked.begin(), checked.end(), test));
+    };
+    const bool compared = std::any_of(checked.begin(), checked.end(), [](const CheckedEntry& one) {
+        return one.control.has_value();
+    });
+    QString summary = count([](const CheckedEntry& one) { return one.passed; }) + " passed, " +
+                      count([](const CheckedEntry& one) { return !one.passed; }) + " failed, " +
+                      count([](const CheckedEntry& one) { return one.flaky; }) + " flaky";
+    if (compared)
+        summary += ", " + count([](const CheckedEntry& one) {
+                       return one.comparison && one.comparison->answers;
+                   }) +
+                   " answer the referrer";
     QString html =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quillo check</title>\n"
         "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
         "td,th{border:1px solid #999;padding:4px;vertical-align:top}"
         "td{max-width:24em;overflow-wrap:anywhere}tr.failed{background:#fdd}ol{margin:0;padding-"
-        "left:1.2em}"
-        "</style></head><body>\n<h1>Quillo check</h1>\n<p>" +
-        QString::number(passed) + " of " + QString::number(checked.size()) +
-        " entries passed.</p>\n<table>\n<tr><th>Screenshot</th><th>Description</th>"
-        "<th>Target</th><th>Referrer sent</th><th>Requests</th><th>Landed on</th>"
-        "<th>document.referrer</th><th>Title</th><th>Error</th><th>Result</th></tr>\n";
-    for (const CheckedEntry& one : checked) html += rowHtml(one);
+        "left:1.2em}pre{white-space:pre-wrap;font-size:small}"
+        "</style></head><body>\n<h1>Quillo check</h1>\n<p class=\"summary\">" +
+        QString::number(checked.size()) + " entries: " + summary + ".</p>\n";
+    if (compared)
+        html +=
+            "<p>Each entry was loaded with its referrer and again as an address typed, "
+            "without one. Compared: " +
+            escaped(comparisonTolerance()) + ".</p>\n";
+    html += "<table>\n<tr><th>Result</th><th>With the referrer</th>" +
+            QString(compared ? "<th>Without</th><th>Difference</th><th>Comparison</th>" : "") +
+            "<th>Description</th><th>Target</th><th>Referrer sent</th><th>Requests</th>"
+            "<th>Landed on</th><th>document.referrer</th><th>Title</th><th>Error</th></tr>\n";
+    // Failed entries first, each group in file order.
+    for (const bool passed : {false, true})
+        for (const CheckedEntry& one : checked)
+            if (one.passed == passed) html += rowHtml(one, compared);
     html += "</table>\n</body></html>\n";
     return html.toUtf8();
 }
 
-QString writeScreenshot(const ReportFolder& folder, CheckedEntry& checked, size_t index,
-                        size_t count) {
-    if (checked.png.isEmpty()) return {};
-    const QString name = screenshotName(index, count);
-    const QString error = writeFile(folder, name, checked.png);
-    if (error.isEmpty()) checked.screenshot = name;
-    checked.png = QByteArray();
+QString writeScreenshots(const ReportFolder& folder, CheckedEntry& checked, size_t index,
+                         size_t count) {
+    struct Picture {
+        QByteArray& png;
+        QString& name;
+        const char* suffix;
+    };
+    QByteArray noDiff;
+    Picture pictures[] = {
+        {checked.png, checked.screenshot, ""},
+        {checked.controlPng, checked.controlScreenshot, "-control"},
+        {checked.comparison ? checked.comparison->diffPng : noDiff, checked.diffScreenshot,
+         "-diff"},
+    };
+    QString error;
+    for (Picture& picture : pictures) {
+        if (picture.png.isEmpty()) continue;
+        const QString name = screenshotName(index, count, picture.suffix);
+        if (error.isEmpty()) error = writeFile(folder, name, picture.png);
+        if (error.isEmpty()) picture.name = name;
+        picture.png = QByteArray();
+    }
     return error;
 }
 

@@ -1,5 +1,7 @@
 #include "commands/check_verdict.h"
 
+#include <algorithm>
+
 namespace quillo::commands {
 
 SpoofRecord failedRecord(std::string error) {
@@ -16,6 +18,63 @@ std::string checkFailure(const SpoofRecord& record, const std::string& referrerS
     if (!isWebAddress(referrerSent)) return {};
     if (record.referrerMatches != true) return "document.referrer differs from the header";
     return {};
+}
+
+namespace {
+
+// Why a load gave no page to compare; empty when it landed.
+std::string notLanded(const SpoofRecord& record) {
+    if (record.error) return *record.error;
+    if (record.timedOut) return "the load did not end in time";
+    if (!record.status) return "no answer from a server";
+    return {};
+}
+
+}  // namespace
+
+void judge(CheckedEntry& checked, const CheckOptions& options) {
+    checked.failure = checkFailure(checked.record, checked.entry.referrer);
+    if (options.compare && checked.entry.refusal.empty()) {
+        if (!checked.control) {
+            checked.notCompared = "it was loaded only with the referrer";
+        } else if (const std::string why = notLanded(checked.record); !why.empty()) {
+            checked.notCompared = "with the referrer, " + why;
+        } else if (const std::string why = notLanded(*checked.control); !why.empty()) {
+            checked.notCompared = "without the referrer, " + why;
+        } else {
+            checked.comparison =
+                compareLoads(checked.record, checked.png, *checked.control, checked.controlPng);
+        }
+        using Expect = CheckOptions::Expect;
+        if (options.expect != Expect::Nothing && checked.failure.empty()) {
+            if (!checked.comparison)
+                checked.failure = "not compared: " + checked.notCompared;
+            else if (options.expect == Expect::Difference && !checked.comparison->answers)
+                checked.failure = "the page does not answer the referrer";
+            else if (options.expect == Expect::Same && checked.comparison->answers)
+                checked.failure = "the page answers the referrer (" +
+                                  checked.comparison->differences.front() + ")";
+        }
+    }
+    checked.passed = checked.failure.empty();
+    checked.flaky = checked.passed && (checked.attempts > 1 || checked.controlAttempts > 1);
+}
+
+std::string checkSummary(const std::vector<CheckedEntry>& checked, const CheckOptions& options) {
+    const auto count = [&](auto&& test) {
+        return std::to_string(std::count_if(checked.begin(), checked.end(), test));
+    };
+    std::string summary = count([](const CheckedEntry& one) { return one.passed; }) + " of " +
+                          std::to_string(checked.size()) + " entries passed, " +
+                          count([](const CheckedEntry& one) { return !one.passed; }) + " failed";
+    if (options.retries > 0)
+        summary += ", " + count([](const CheckedEntry& one) { return one.flaky; }) + " flaky";
+    if (options.compare)
+        summary += ", " + count([](const CheckedEntry& one) {
+                       return one.comparison && one.comparison->answers;
+                   }) +
+                   " answer the referrer";
+    return summary;
 }
 
 }  // namespace quillo::commands

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "browse/spoof_record.h"
+#include "commands/check_options.h"
+#include "commands/check_report.h"
 
 namespace quillo::commands {
 
@@ -14,5 +16,14 @@ SpoofRecord failedRecord(std::string error);
 // of spoof_record.h, which the helper applied). Otherwise this says why not ("status 404");
 // empty when it passed.
 std::string checkFailure(const SpoofRecord& record, const std::string& referrerSent);
+
+// The entry's verdict, from its loads: checkFailure of the spoof's; with --compare, the
+// comparison with the control (when both landed) and what --expect-difference or --expect-same
+// asks of it. An entry that passed on a later load is flaky, and passes.
+void judge(CheckedEntry& checked, const CheckOptions& options);
+
+// "3 of 5 entries passed, 2 failed", then with --retries how many were flaky, and with
+// --compare how many pages answer the referrer.
+std::string checkSummary(const std::vector<CheckedEntry>& checked, const CheckOptions& options);
 
 }  // namespace quillo::commands

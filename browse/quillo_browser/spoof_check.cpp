@@ -88,6 +88,14 @@ GVariant* report(const SpoofRecord& record) {
     if (record.referrerMatches)
         add(builder, key::kReferrerMatches, g_variant_new_boolean(*record.referrerMatches));
     if (record.title) add(builder, key::kTitle, text(*record.title));
+    if (record.visibleText) add(builder, key::kVisibleText, text(*record.visibleText));
+    if (record.cookieNames) {
+        GVariantBuilder names;
+        g_variant_builder_init(&names, G_VARIANT_TYPE_STRING_ARRAY);
+        for (const std::string& name : *record.cookieNames)
+            g_variant_builder_add_value(&names, text(name));
+        add(builder, key::kCookieNames, g_variant_builder_end(&names));
+    }
     if (record.error) add(builder, key::kError, text(*record.error));
     if (record.timedOut) add(builder, key::kTimedOut, g_variant_new_boolean(TRUE));
     return g_variant_builder_end(&builder);

@@ -1,11 +1,15 @@
 #include "browse/quillo_browser/spoof_log.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace quillo {
 namespace {
 
 // Read once the landed page has loaded, in a script world of the helper's own: a page's script
 // that redefines document.referrer (or title) in its own world changes nothing there.
-constexpr char kPageScript[] = "[document.referrer, document.title]";
+constexpr char kPageScript[] =
+    "[document.referrer, document.title, document.body ? document.body.innerText : '']";
 constexpr char kScriptWorld[] = "quillo-spoof-log";
 constexpr char kRefererHeader[] = "Referer";
 constexpr char kPolicyHeader[] = "Referrer-Policy";
@@ -44,7 +48,42 @@ std::optional<std::string> stringAt(JSCValue* array, guint index) {
     return text;
 }
 
-// The page's answer ends the log, whatever it is; the view is kept alive until then.
+// `text` cut to `limit` bytes, at a UTF-8 character's start.
+std::string cutText(std::string text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+// The view, held until the last answer about its page has come, and its log.
+struct PageReading {
+    WebKitWebView* view;
+    SpoofLog& log;
+};
+
+// The cookies' answer ends the log, whatever it is.
+void cookiesRead(GObject* manager, GAsyncResult* result, gpointer data) {
+    auto* reading = static_cast<PageReading*>(data);
+    SpoofLog& log = reading->log;
+    GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(manager),
+                                                                  result, nullptr);
+    if (log.stage == SpoofLog::Stage::Landed) {
+        std::vector<std::string> names;
+        for (GList* each = cookies; each; each = each->next)
+            names.push_back(soup_cookie_get_name(static_cast<SoupCookie*>(each->data)));
+        std::sort(names.begin(), names.end());
+        log.cookieNames = std::move(names);
+        log.stage = SpoofLog::Stage::Done;
+        tell(log);
+    }
+    g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    g_object_unref(reading->view);
+    delete reading;
+}
+
+// The page's answer; the view is kept alive until then.
 void pageRead(GObject* object, GAsyncResult* result, gpointer data) {
     auto* view = WEBKIT_WEB_VIEW(object);
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, nullptr);
@@ -52,14 +91,19 @@ void pageRead(GObject* object, GAsyncResult* result, gpointer data) {
     if (value && jsc_value_is_array(value) && log.stage == SpoofLog::Stage::Landed) {
         log.documentReferrer = stringAt(value, 0);
         log.title = stringAt(value, 1);
+        if (std::optional<std::string> text = stringAt(value, 2))
+            log.visibleText = cutText(std::move(*text), kVisibleTextLimit);
         if (log.documentReferrer && !log.hops.empty())
             log.referrerMatches =
                 referrerNamedBy(log.hops.back().referer.value_or(""), *log.documentReferrer);
     }
     if (value) g_object_unref(value);
     if (log.stage != SpoofLog::Stage::Landed) return;
-    log.stage = SpoofLog::Stage::Done;
-    tell(log);
+    // Then the names of the cookies the page's session holds (its own, as each view's is).
+    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(
+        webkit_web_view_get_website_data_manager(view));
+    webkit_cookie_manager_get_all_cookies(
+        cookies, nullptr, cookiesRead, new PageReading{WEBKIT_WEB_VIEW(g_object_ref(view)), log});
 }
 
 }  // namespace

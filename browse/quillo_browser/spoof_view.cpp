@@ -30,7 +30,7 @@ SpoofView& SpoofView::attach(WebKitWebView* view) {
     return *spoof;
 }
 
-void SpoofView::startSpoof(const std::string& target, std::string referrer) {
+void SpoofView::startSpoof(const std::string& target, std::optional<std::string> referrer) {
     referrer_ = std::move(referrer);
     inChain_ = true;
     redirects_ = 0;
@@ -57,7 +57,7 @@ void SpoofView::loadWithReferer(const std::string& uri) {
     WebKitURIRequest* request = webkit_uri_request_new(uri.c_str());
     // Only an HTTP request has headers.
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
-        soup_message_headers_replace(headers, kRefererHeader, referrer_.c_str());
+        if (referrer_) soup_message_headers_replace(headers, kRefererHeader, referrer_->c_str());
     logHop(log_, request);
     webkit_web_view_load_request(view_, request);
     // After the load has started: a view gets its web process with its first load.
@@ -70,9 +70,10 @@ void SpoofView::loadWithReferer(const std::string& uri) {
 void SpoofView::announceRequest(const char* address) {
     // A message's text is UTF-8; the helper's own referrer always is (see referer_value.h), and
     // a request with another one keeps WebKit's value.
-    if (!g_utf8_validate(referrer_.data(), referrer_.size(), nullptr)) return;
-    chainSite_ = fetchSiteOf(referrer_, address, chainSite_);
-    GVariant* request = g_variant_new(kSpoofRequestType, address, referrer_.c_str(),
+    // A typed address's request is WebKit's own.
+    if (!referrer_ || !g_utf8_validate(referrer_->data(), referrer_->size(), nullptr)) return;
+    chainSite_ = fetchSiteOf(*referrer_, address, chainSite_);
+    GVariant* request = g_variant_new(kSpoofRequestType, address, referrer_->c_str(),
                                       chainSite_ ? fetchSiteValue(*chainSite_) : "");
     webkit_web_view_send_message_to_page(view_, webkit_user_message_new(kSpoofRequest, request),
                                          nullptr, nullptr, nullptr);

@@ -48,7 +48,9 @@ public:
     WebKitWebView* view() const { return view_; }
     SpoofLog& log() { return log_; }
 
-    void startSpoof(const std::string& target, std::string referrer);
+    // `referrer`: the Referer's value; none: the chain's requests carry no Referer, as an
+    // address typed (the control of a comparison), and are followed and logged the same way.
+    void startSpoof(const std::string& target, std::optional<std::string> referrer);
     // Loads an address the user gave (the address bar), started again like the spoof's loads.
     void loadTyped(const std::string& uri);
     // Shows, in the view's own page, what went wrong, and logs it as the spoof's failure.
@@ -89,7 +91,7 @@ private:
     SpoofLog log_;
 
     // The spoof's chain.
-    std::string referrer_;
+    std::optional<std::string> referrer_;
     bool inChain_ = false;          // until the spoof's first page is committed
     bool ownLoadStarting_ = false;  // a load of the helper's own, which does not end the chain
     // The Sec-Fetch-Site of the chain's latest request; none: WebKit's own.

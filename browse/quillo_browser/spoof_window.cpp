@@ -7,8 +7,9 @@
 #include "browse/quillo_browser/spare_views.h"
 
 namespace quillo {
-std::optional<Spoof> spoofFrom(std::string target, std::string referrer) {
-    if (holdsLineBreakOrNul(target) || holdsLineBreakOrNul(referrer)) return std::nullopt;
+std::optional<Spoof> spoofFrom(std::string target, std::optional<std::string> referrer) {
+    if (holdsLineBreakOrNul(target) || (referrer && holdsLineBreakOrNul(*referrer)))
+        return std::nullopt;
     return Spoof{std::move(target), std::move(referrer)};
 }
 

@@ -11,12 +11,14 @@ namespace quillo {
 // Referer to send with the target's request (the one header a spoof adds).
 struct Spoof {
     std::string target;
-    std::string referrer;
+    // The Referer's value; none: the target as an address typed, with no Referer (the control
+    // a comparison loads beside the spoof).
+    std::optional<std::string> referrer;
 };
 
 // The spoof of a request as it came in: nothing when the target or the referrer holds a line
 // break or NUL.
-std::optional<Spoof> spoofFrom(std::string target, std::string referrer);
+std::optional<Spoof> spoofFrom(std::string target, std::optional<std::string> referrer);
 
 // Opens a new window and starts loading the target there, every request of its redirect chain
 // carrying the spoof's Referer (see spoof_view.h). Later requests of the page (its images,

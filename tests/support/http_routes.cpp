@@ -69,10 +69,22 @@ void HttpRoutes::addRedirect(const std::string& path, int status, const std::str
                                 "Location: " + location + "\r\n" + extraHeaders);
 }
 
+void HttpRoutes::addHandler(const std::string& path,
+                            std::function<std::string(const std::string& head)> answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handlers_[path] = std::move(answer);
+}
+
 std::string HttpRoutes::answerTo(const std::string& head) const {
     const std::string target = requestTarget(head);
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto answer = answers_.find(target.substr(0, target.find('?')));
+    const std::string path = target.substr(0, target.find('?'));
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (auto handler = handlers_.find(path); handler != handlers_.end()) {
+        const auto answer = handler->second;
+        lock.unlock();
+        return answer(head);
+    }
+    auto answer = answers_.find(path);
     return answer == answers_.end() ? httpAnswer("200 OK", defaultPage_) : answer->second;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,6 +26,11 @@ public:
     void addRedirect(const std::string& path, int status, const std::string& location,
                      const std::string& extraHeaders = {});
 
+    // Answers `path` with what `answer` makes of each request's head: the whole answer (see
+    // httpAnswer), or nothing to close the connection unanswered. Called on the server's thread.
+    void addHandler(const std::string& path,
+                    std::function<std::string(const std::string& head)> answer);
+
     // The whole answer (status line, head and body) to the request whose head is `head`.
     std::string answerTo(const std::string& head) const;
 
@@ -32,6 +38,7 @@ private:
     std::string defaultPage_;
     mutable std::mutex mutex_;
     std::map<std::string, std::string> answers_;
+    std::map<std::string, std::function<std::string(const std::string&)>> handlers_;
 };
 
 // The raw request heads a server received, in order of arrival, and waiting for them.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,11 @@ public:
     // HttpRoutes::addPage).
     void addPage(const std::string& path, std::string html, const std::string& status = "200 OK",
                  const std::string& extraHeaders = {});
+    // Answers requests for `path` from their heads from now on (see HttpRoutes::addHandler).
+    void addHandler(const std::string& path,
+                    std::function<std::string(const std::string& head)> answer) {
+        routes_.addHandler(path, std::move(answer));
+    }
     // Answers requests for `path` with a redirect from now on (see HttpRoutes::addRedirect).
     void addRedirect(const std::string& path, int status, const std::string& location,
                      const std::string& extraHeaders = {});

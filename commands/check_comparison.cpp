@@ -1,0 +1,187 @@
+#include "commands/check_comparison.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+
+namespace quillo::commands {
+namespace {
+
+constexpr size_t kMaxLines = 1000;  // lines of a text compared; beyond, the rest is one line
+
+// A line as the comparison reads it: blanks made one space, digits one "#".
+std::string normalised(const std::string& line) {
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            if (out.empty() || out.back() != '#') out += '#';
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::string line2 = normalised(line);
+        if (line2.empty()) continue;
+        if (lines.size() == kMaxLines) {
+            lines.back() += " " + line2;
+            continue;
+        }
+        lines.push_back(std::move(line2));
+    }
+    return lines;
+}
+
+// The lines of `a` (the control's) and `b` (the spoof's) that the other lacks, from their
+// longest common subsequence, in order.
+std::vector<std::string> lineDiff(const std::vector<std::string>& a,
+                                  const std::vector<std::string>& b) {
+    const size_t n = a.size(), m = b.size();
+    std::vector<std::vector<unsigned>> common(n + 1, std::vector<unsigned>(m + 1, 0));
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1
+                                        : std::max(common[i + 1][j], common[i][j + 1]);
+    std::vector<std::string> diff;
+    size_t i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && a[i] == b[j]) {
+            ++i, ++j;
+        } else if (j < m && (i == n || common[i][j + 1] >= common[i + 1][j])) {
+            diff.push_back("+ " + b[j++]);
+        } else {
+            diff.push_back("- " + a[i++]);
+        }
+    }
+    return diff;
+}
+
+std::string shown(const std::optional<std::string>& text) {
+    return text ? "\"" + *text + "\"" : "none";
+}
+std::string shown(const std::optional<unsigned>& number) {
+    return number ? std::to_string(*number) : "none";
+}
+std::string shown(const std::optional<std::vector<std::string>>& names) {
+    if (!names) return "unknown";
+    if (names->empty()) return "none";
+    std::string list;
+    for (const std::string& name : *names) list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+template <typename T>
+void noteIfDiffers(std::vector<std::string>& differences, const char* what, const T& spoof,
+                   const T& control) {
+    if (spoof != control)
+        differences.push_back(std::string(what) + ": " + shown(spoof) + " with the referrer, " +
+                              shown(control) + " without");
+}
+
+std::string chainOf(const SpoofRecord& record) {
+    std::string chain;
+    for (const SpoofHop& hop : record.hops)
+        chain += (chain.empty() ? "" : " > ") + hop.address + " (" + shown(hop.status) + ")";
+    return chain;
+}
+
+// The share of pixels that differ, and the picture that shows them.
+std::optional<double> comparePictures(const QByteArray& spoofPng, const QByteArray& controlPng,
+                                      QByteArray& diffPng) {
+    QImage spoof, control;
+    if (!spoof.loadFromData(spoofPng, "PNG") || !control.loadFromData(controlPng, "PNG"))
+        return std::nullopt;
+    spoof = spoof.convertToFormat(QImage::Format_RGB32);
+    control = control.convertToFormat(QImage::Format_RGB32);
+    const int width = std::max(spoof.width(), control.width());
+    const int height = std::max(spoof.height(), control.height());
+    if (width == 0 || height == 0) return std::nullopt;
+    QImage diff(width, height, QImage::Format_RGB32);
+    long long differing = 0;
+    for (int y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(diff.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const bool inBoth = spoof.valid(x, y) && control.valid(x, y);
+            const QRgb a = spoof.valid(x, y) ? spoof.pixel(x, y) : qRgb(255, 255, 255);
+            const QRgb b = control.valid(x, y) ? control.pixel(x, y) : qRgb(255, 255, 255);
+            const bool differs = !inBoth || std::abs(qRed(a) - qRed(b)) > kPixelTolerance ||
+                                 std::abs(qGreen(a) - qGreen(b)) > kPixelTolerance ||
+                                 std::abs(qBlue(a) - qBlue(b)) > kPixelTolerance;
+            if (differs) {
+                ++differing;
+                out[x] = qRgb(230, 0, 0);
+            } else {
+                const int grey = 192 + qGray(a) / 4;  // faded: the page stays legible
+                out[x] = qRgb(grey, grey, grey);
+            }
+        }
+    }
+    QBuffer buffer(&diffPng);
+    buffer.open(QIODevice::WriteOnly);
+    diff.save(&buffer, "PNG");
+    return static_cast<double>(differing) / (static_cast<double>(width) * height);
+}
+
+}  // namespace
+
+std::string comparisonTolerance() {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "texts line by line with runs of digits and of blanks made one; a pixel "
+                  "differs beyond %d of 255 in a colour channel, and the pictures differ beyond "
+                  "%g%% of the pixels",
+                  kPixelTolerance, kPictureShare * 100);
+    return text;
+}
+
+Comparison compareLoads(const SpoofRecord& spoof, const QByteArray& spoofPng,
+                        const SpoofRecord& control, const QByteArray& controlPng) {
+    Comparison comparison;
+    std::vector<std::string>& differences = comparison.differences;
+    if (chainOf(spoof) != chainOf(control))
+        differences.push_back("requests: " + chainOf(spoof) + " with the referrer, " +
+                              chainOf(control) + " without");
+    noteIfDiffers(differences, "final address", spoof.finalAddress, control.finalAddress);
+    noteIfDiffers(differences, "status", spoof.status, control.status);
+    const auto normalisedTitle = [](const SpoofRecord& record) {
+        return record.title ? std::optional<std::string>(normalised(*record.title)) : std::nullopt;
+    };
+    if (normalisedTitle(spoof) != normalisedTitle(control))
+        noteIfDiffers(differences, "title", spoof.title, control.title);
+    noteIfDiffers(differences, "cookies", spoof.cookieNames, control.cookieNames);
+    std::vector<std::string> diff = lineDiff(linesOf(control.visibleText.value_or("")),
+                                             linesOf(spoof.visibleText.value_or("")));
+    if (!diff.empty()) {
+        differences.push_back("visible text: " + std::to_string(diff.size()) + " line(s) differ");
+        if (diff.size() > kTextDiffLines) {
+            const size_t more = diff.size() - kTextDiffLines;
+            diff.resize(kTextDiffLines);
+            diff.push_back("... " + std::to_string(more) + " more");
+        }
+        comparison.textDiff = std::move(diff);
+    }
+    comparison.pixelShare = comparePictures(spoofPng, controlPng, comparison.diffPng);
+    if (comparison.pixelShare && *comparison.pixelShare > kPictureShare) {
+        char share[64];
+        std::snprintf(share, sizeof share, "picture: %.1f%% of the pixels differ",
+                      *comparison.pixelShare * 100);
+        differences.push_back(share);
+    }
+    comparison.answers = !differences.empty();
+    return comparison;
+}
+
+}  // namespace quillo::commands

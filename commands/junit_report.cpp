@@ -1,0 +1,109 @@
+#include "commands/junit_report.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QXmlStreamWriter>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/fd.h"
+
+namespace quillo::commands {
+namespace {
+
+QString textOf(const std::string& bytes) { return QString::fromStdString(bytes); }
+
+QString secondsOf(double seconds) { return QString::number(seconds, 'f', 3); }
+
+QString requestsOf(const CheckedEntry& checked) {
+    QString text;
+    for (const SpoofHop& hop : checked.record.hops)
+        text += textOf(hop.method + " " + hop.address) +
+                (hop.status ? " -> " + QString::number(*hop.status) : QString()) +
+                "\n  Referer: " + (hop.referer ? textOf(*hop.referer) : "(none sent)") +
+                (hop.fetchSite ? "\n  Sec-Fetch-Site: " + textOf(*hop.fetchSite) : QString()) +
+                "\n";
+    if (checked.record.finalAddress)
+        text += "Landed on: " + textOf(*checked.record.finalAddress) + "\n";
+    if (checked.flaky) text += "Flaky: passed on load " + QString::number(checked.attempts) + "\n";
+    if (checked.comparison) {
+        text += checked.comparison->answers ? "Answers the referrer:\n"
+                                            : "The same without the referrer.\n";
+        for (const std::string& line : checked.comparison->differences)
+            text += "  " + textOf(line) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+QByteArray junitXml(const std::vector<CheckedEntry>& checked) {
+    QByteArray xml;
+    QXmlStreamWriter out(&xml);
+    out.setAutoFormatting(true);
+    out.writeStartDocument();
+    double total = 0;
+    long failures = 0;
+    for (const CheckedEntry& one : checked) {
+        total += one.seconds;
+        if (!one.passed) ++failures;
+    }
+    out.writeStartElement("testsuites");
+    out.writeStartElement("testsuite");
+    out.writeAttribute("name", "quillo check");
+    out.writeAttribute("tests", QString::number(checked.size()));
+    out.writeAttribute("failures", QString::number(failures));
+    out.writeAttribute("errors", "0");
+    out.writeAttribute("skipped", "0");
+    out.writeAttribute("time", secondsOf(total));
+    for (const CheckedEntry& one : checked) {
+        out.writeStartElement("testcase");
+        out.writeAttribute("name", textOf(one.entry.description));
+        out.writeAttribute("classname", "quillo check");
+        out.writeAttribute("time", secondsOf(one.seconds));
+        if (!one.passed) {
+            out.writeStartElement("failure");
+            out.writeAttribute("message", textOf(one.failure));
+            out.writeAttribute("type", "failed");
+            out.writeCharacters(textOf(one.entry.target));
+            out.writeEndElement();
+        }
+        out.writeTextElement("system-out", requestsOf(one));
+        out.writeEndElement();
+    }
+    out.writeEndElement();
+    out.writeEndElement();
+    out.writeEndDocument();
+    return xml;
+}
+
+QString writeWholeFile(const std::string& path, const QByteArray& bytes) {
+    const auto failed = [&path](const char* what) {
+        return QString::fromStdString("cannot write " + path + " (" + what + ": " +
+                                      std::strerror(errno) + ")");
+    };
+    std::string temporary = path + ".XXXXXX";
+    Fd file(::mkostemp(temporary.data(), O_CLOEXEC));  // a new file, 0600
+    if (!file.ok()) return failed("creating it");
+    // A report for other tools to read: readable as the folder allows.
+    bool written = ::fchmod(file.get(), 0644) == 0;
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const ssize_t n =
+            ::write(file.get(), bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += n;
+    }
+    if (!written || ::fsync(file.get()) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        const QString error = failed("writing it");
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    return {};
+}
+
+}  // namespace quillo::commands

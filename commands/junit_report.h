@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "commands/check_report.h"
+
+namespace quillo::commands {
+
+// The check as JUnit XML, as GitLab, Jenkins and GitHub's test reporters read it: one
+// <testsuite name="quillo check">, one <testcase> per entry named by its description, with a
+// <failure> whose message says why it failed, and its requests (and "flaky" when it passed on a
+// later load) in <system-out>.
+QByteArray junitXml(const std::vector<CheckedEntry>& checked);
+
+// Writes `bytes` to `path` whole or not at all: into a new file beside it, then renamed over it,
+// so that a link at `path` is replaced, never followed. Returns the message for the user, empty
+// when written.
+QString writeWholeFile(const std::string& path, const QByteArray& bytes);
+
+}  // namespace quillo::commands
