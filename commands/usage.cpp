@@ -9,7 +9,8 @@ constexpr char kSynopsis[] =
     "Usage: quillo [--help | --version]\n"
     "       quillo open [--referer TEXT] [--] URL\n"
     "       quillo check [--file FILE] [--entry DESCRIPTION]... [--report DIR]\n"
-    "                    [--timeout SECONDS] [--jobs N]\n";
+    "                    [--timeout SECONDS] [--jobs N] [--retries N] [--junit FILE]\n"
+    "                    [--compare [--expect-difference | --expect-same]]\n";
 constexpr char kHelp[] =
     "Opens web pages while reporting a chosen page as the referring page.\n"
     "\n"
@@ -43,12 +44,25 @@ constexpr char kHelp[] =
     "                       must be a folder of yours that nobody else may write to\n"
     "  --timeout SECONDS    how long to wait for each load, 1 to 3600 (default 30)\n"
     "  --jobs N             how many entries load at once, 1 to 8 (default 2)\n"
+    "  --retries N          load again, up to N times (0 to 10, default 0), what failed by\n"
+    "                       the network or the wait; an entry that passed so is flaky, and\n"
+    "                       counts as passed\n"
+    "  --junit FILE         also write the results as JUnit XML, for CI test reporters\n"
+    "  --compare            load each entry a second time as an address typed, without a\n"
+    "                       referrer, and tell whether the page answers the referrer: what\n"
+    "                       differs (the addresses, status, title, cookie names, visible\n"
+    "                       text and picture), with a diff picture. Digits and blanks in\n"
+    "                       texts, and small picture changes, do not count\n"
+    "  --expect-difference  with --compare: an entry whose page does not answer fails\n"
+    "  --expect-same        with --compare: an entry whose page answers fails\n"
     "On a terminal it shows its progress; at the end it prints a one-line summary.\n"
     "Like every web view it needs a display; on a server, run it under xvfb-run:\n"
     "  xvfb-run quillo check --file shop-links.txt --report /tmp/shop-check\n"
-    "Exit status: 0 when every entry landed with a status below 400 and, where its referrer\n"
-    "is an http or https address, its document.referrer names it; 1 otherwise, or when the\n"
-    "browser helper could not be started; 2 on bad arguments or an unusable spoof file.\n";
+    "  xvfb-run quillo check --compare --expect-difference --junit junit.xml --retries 1\n"
+    "Exit status: 0 when every entry landed with a status below 400, where its referrer is\n"
+    "an http or https address its document.referrer names it, and it met --expect-*; 1\n"
+    "otherwise, or when the browser helper could not be started; 2 on bad arguments or an\n"
+    "unusable spoof file.\n";
 
 }  // namespace
 

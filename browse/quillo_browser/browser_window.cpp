@@ -4,6 +4,7 @@
 
 #include "browse/quillo_browser/downloads.h"
 #include "browse/quillo_browser/sent_button.h"
+#include "browse/quillo_browser/spare_views.h"
 
 namespace quillo {
 namespace {
@@ -29,7 +30,18 @@ struct WindowAction {
     bool (*applies)(BrowserWindow*) = nullptr;
 };
 
-enum Action { kBack, kForward, kReload, kStop, kAddress, kSent, kClose, kInspector, kActions };
+enum Action {
+    kBack,
+    kForward,
+    kReload,
+    kStop,
+    kAddress,
+    kSent,
+    kCompare,
+    kClose,
+    kInspector,
+    kActions
+};
 
 void goBack(BrowserWindow* w) { webkit_web_view_go_back(w->view); }
 void goForward(BrowserWindow* w) { webkit_web_view_go_forward(w->view); }
@@ -39,6 +51,22 @@ bool isLoading(BrowserWindow* w) { return webkit_web_view_is_loading(w->view); }
 void focusAddress(BrowserWindow* w) { gtk_widget_grab_focus(w->address); }
 void openSent(BrowserWindow* w) { showSent(w->sent); }
 void closeWindow(BrowserWindow* w) { gtk_widget_destroy(w->window); }
+bool hasSpoof(BrowserWindow* w) { return !w->spoof->log().hops.empty(); }
+
+// Opens the spoof's target beside this window as an address typed, with no referrer, in a
+// session of its own: the page as a visitor who comes from nowhere sees it.
+void compareWithoutReferrer(BrowserWindow* w) {
+    if (!hasSpoof(w)) return;
+    WebKitWebView* view = newSpoofView();
+    BrowserWindow* control = newBrowserWindow(view);
+    g_object_unref(view);
+    control->spoof->startSpoof(w->spoof->log().hops.front().address, std::nullopt);
+    gint x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(GTK_WINDOW(w->window), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);
+    gtk_window_move(GTK_WINDOW(control->window), x + width, y);
+    showBrowserWindow(control);
+}
 void openInspector(BrowserWindow* w) {
     webkit_web_inspector_show(webkit_web_view_get_inspector(w->view));
 }
@@ -50,6 +78,7 @@ constexpr WindowAction kWindowActions[kActions] = {
     /* kStop */ {"Stop", {"Escape"}, stopLoading, isLoading},
     /* kAddress */ {"Address", {"<Control>l"}, focusAddress},
     /* kSent */ {"What was sent", {"<Control>i"}, openSent},
+    /* kCompare */ {"Compare without referrer", {"<Control>d"}, compareWithoutReferrer, hasSpoof},
     /* kClose */ {nullptr, {"<Control>w"}, closeWindow},
     /* kInspector */ {nullptr, {"<Control><Shift>i", "F12"}, openInspector},
 };
@@ -222,6 +251,8 @@ void reloadStopClicked(GtkButton*, BrowserWindow* w) {
         reload(w);
 }
 
+void compareClicked(GtkButton*, BrowserWindow* w) { compareWithoutReferrer(w); }
+
 void windowDestroy(GtkWidget*, BrowserWindow* w) {
     // The view may outlive its window (held by WebKit, a page or a related view): its
     // handlers must not reach the window once it is freed.
@@ -254,7 +285,11 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     gtk_widget_set_hexpand(w->address, TRUE);
     gtk_widget_set_sensitive(w->back, FALSE);
     gtk_widget_set_sensitive(w->forward, FALSE);
-    w->sent = newSentButton(w->view, w->spoof->log(), kWindowActions[kSent].name);
+    w->compare = gtk_button_new_with_label(kWindowActions[kCompare].name);
+    describeControl(w->compare, kCompare);
+    gtk_widget_set_can_focus(w->compare, FALSE);
+    GtkWidget* compareInSent = gtk_button_new_with_label(kWindowActions[kCompare].name);
+    w->sent = newSentButton(w->view, w->spoof->log(), kWindowActions[kSent].name, compareInSent);
     describeControl(w->sent, kSent);
     w->notice = gtk_info_bar_new();
     gtk_info_bar_set_message_type(GTK_INFO_BAR(w->notice), GTK_MESSAGE_WARNING);
@@ -274,6 +309,7 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     gtk_box_pack_start(GTK_BOX(bar), w->forward, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), w->reloadStop, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), w->address, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), w->compare, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), w->sent, FALSE, FALSE, 0);
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
@@ -301,6 +337,8 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     g_signal_connect(w->back, "clicked", G_CALLBACK(backClicked), w);
     g_signal_connect(w->forward, "clicked", G_CALLBACK(forwardClicked), w);
     g_signal_connect(w->reloadStop, "clicked", G_CALLBACK(reloadStopClicked), w);
+    g_signal_connect(w->compare, "clicked", G_CALLBACK(compareClicked), w);
+    g_signal_connect(compareInSent, "clicked", G_CALLBACK(compareClicked), w);
     bindKeys(w);
     g_signal_connect(w->window, "destroy", G_CALLBACK(windowDestroy), w);
     return w;

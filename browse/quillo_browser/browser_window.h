@@ -8,7 +8,9 @@
 namespace quillo {
 
 // One browser window: the page, and above it back, forward, reload/stop, the address (which
-// shows the load progress) and "What was sent" (see sent_button.h); between them, a notice that
+// shows the load progress), "Compare without referrer" (the spoof's target as an address typed,
+// in a window beside this one) and "What was sent" (see sent_button.h, which offers the
+// comparison too); between them, a notice that
 // shows when the page's download was refused (see downloads.h). WebKit's inspector opens
 // for its page from the page's menu (Inspect Element), Ctrl+Shift+I or F12. Each window holds
 // the helper's application while it is open.
@@ -18,6 +20,7 @@ struct BrowserWindow {
     GtkWidget* forward;
     GtkWidget* reloadStop;
     GtkWidget* address;
+    GtkWidget* compare;  // "Compare without referrer"
     GtkWidget* sent;
     GtkWidget* notice;  // hidden until there is something to tell
     GtkWidget* noticeText;

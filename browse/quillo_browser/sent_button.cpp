@@ -5,6 +5,7 @@
 namespace quillo {
 namespace {
 
+constexpr char kTextKey[] = "quillo-sent-text";
 constexpr char kIcon[] = "dialog-information-symbolic";
 constexpr int kTextWidthChars = 60;
 constexpr int kPopoverBorder = 12;
@@ -33,7 +34,7 @@ void buttonDestroy(GtkWidget*, SentButton* sent) {
 
 }  // namespace
 
-GtkWidget* newSentButton(WebKitWebView* view, SpoofLog& log, const char* name) {
+GtkWidget* newSentButton(WebKitWebView* view, SpoofLog& log, const char* name, GtkWidget* below) {
     auto* sent = new SentButton{WEBKIT_WEB_VIEW(g_object_ref(view)), log, gtk_label_new(nullptr)};
     GtkWidget* button = gtk_menu_button_new();
     gtk_button_set_image(GTK_BUTTON(button),
@@ -49,8 +50,12 @@ GtkWidget* newSentButton(WebKitWebView* view, SpoofLog& log, const char* name) {
     g_signal_connect_after(sent->text, "grab-focus", G_CALLBACK(textGrabFocus), nullptr);
     GtkWidget* popover = gtk_popover_new(button);
     gtk_container_set_border_width(GTK_CONTAINER(popover), kPopoverBorder);
-    gtk_container_add(GTK_CONTAINER(popover), sent->text);
-    gtk_widget_show(sent->text);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, kPopoverBorder);
+    gtk_box_pack_start(GTK_BOX(column), sent->text, TRUE, TRUE, 0);
+    if (below) gtk_box_pack_start(GTK_BOX(column), below, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(popover), column);
+    gtk_widget_show_all(column);
+    g_object_set_data(G_OBJECT(button), kTextKey, sent->text);
     gtk_menu_button_set_popover(GTK_MENU_BUTTON(button), popover);
 
     showLog(sent);
@@ -62,9 +67,11 @@ GtkWidget* newSentButton(WebKitWebView* view, SpoofLog& log, const char* name) {
 void showSent(GtkWidget* button) {
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), TRUE);
     // The keyboard goes into the text, so that it can be read and copied; Esc closes it.
-    GtkPopover* popover = gtk_menu_button_get_popover(GTK_MENU_BUTTON(button));
-    GtkWidget* text = gtk_bin_get_child(GTK_BIN(popover));
-    gtk_widget_grab_focus(text);
+    gtk_widget_grab_focus(sentText(button));
+}
+
+GtkWidget* sentText(GtkWidget* button) {
+    return GTK_WIDGET(g_object_get_data(G_OBJECT(button), kTextKey));
 }
 
 }  // namespace quillo

@@ -18,6 +18,8 @@ constexpr size_t kSpares = 2;
 // share the processor with each other or with a spoof's window.
 constexpr int kSparePriority = G_PRIORITY_LOW;
 
+}  // namespace
+
 WebKitWebView* newSpoofView() {
     WebKitWebContext* context = newSpoofContext();
     WebKitSettings* settings = newSpoofSettings();
@@ -28,6 +30,8 @@ WebKitWebView* newSpoofView() {
     g_object_ref_sink(view);
     return view;
 }
+
+namespace {
 
 void destroyView(WebKitWebView* view) {
     gtk_widget_destroy(GTK_WIDGET(view));

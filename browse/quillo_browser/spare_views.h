@@ -11,6 +11,10 @@ namespace quillo {
 // network process already started, so a spoof that comes in to a running helper is not held up
 // while WebKit starts them. They are in no window, so they neither show nor keep the helper
 // running. The helper's application holds the one pool.
+// A new web view for a spoof, with a web context (a session) of its own (see web_context.h),
+// not yet loaded; the caller owns the returned reference.
+WebKitWebView* newSpoofView();
+
 class SparePool {
 public:
     SparePool() = default;

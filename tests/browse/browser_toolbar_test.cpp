@@ -68,7 +68,8 @@ private:
     uint16_t port_ = 0;
 };
 
-// The names and tooltips of back, forward, reload, the address and "What was sent"; the reload
+// The names and tooltips of back, forward, reload, the address, "Compare without referrer" and
+// "What was sent"; the reload
 // button is named and explained as "Stop" while a page loads.
 TEST(BrowserToolbar, EachControlHasANameAndATooltip) {
     XvfbDisplay display;
@@ -82,6 +83,8 @@ TEST(BrowserToolbar, EachControlHasANameAndATooltip) {
         {"forward", window->forward, ATK_ROLE_PUSH_BUTTON, "Forward", "Forward (Alt+Right)"},
         {"reload", window->reloadStop, ATK_ROLE_PUSH_BUTTON, "Reload", "Reload (Ctrl+R)"},
         {"address", window->address, ATK_ROLE_TEXT, "Address", "Address (Ctrl+L)"},
+        {"compare", window->compare, ATK_ROLE_PUSH_BUTTON, "Compare without referrer",
+         "Compare without referrer (Ctrl+D)"},
         {"what was sent", window->sent, ATK_ROLE_TOGGLE_BUTTON, "What was sent",
          "What was sent (Ctrl+I)"},
     });

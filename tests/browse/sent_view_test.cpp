@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browse/quillo_browser/browser_window.h"
+#include "browse/quillo_browser/sent_button.h"
 #include "browse/quillo_browser/spoof_view.h"
 #include "browse/quillo_browser/web_context.h"
 #include "tests/browse/main_loop_wait.h"
@@ -46,8 +47,7 @@ void pressKey(GtkWidget* window, guint keyval, GdkModifierType modifiers) {
 
 // What a screen reader reads in the popover of "What was sent".
 std::string sentShown(BrowserWindow* window) {
-    GtkPopover* popover = gtk_menu_button_get_popover(GTK_MENU_BUTTON(window->sent));
-    AtkObject* text = gtk_widget_get_accessible(gtk_bin_get_child(GTK_BIN(popover)));
+    AtkObject* text = gtk_widget_get_accessible(sentText(window->sent));
     gchar* shown = atk_text_get_text(ATK_TEXT(text), 0, -1);
     std::string result = shown ? shown : "";
     g_free(shown);
@@ -145,6 +145,32 @@ TEST_F(SpoofWindow, WhatWasSentIsWhatTheServersReceived) {
         return sentShown(window_).find("later pages are not part of the spoof") !=
                std::string::npos;
     })) << sentShown(window_);
+}
+
+// "Compare without referrer" (Ctrl+D) opens the spoof's target beside the window, as an address
+// typed: its chain is followed the same way, and no request of it carries a Referer. The
+// popover of "What was sent" offers the same button.
+TEST_F(SpoofWindow, CompareWithoutReferrerOpensTheTargetTypedBesideIt) {
+    open();
+    LoopbackHttpServer server;
+    server.addRedirect("/start", 302, server.url("/landed"));
+    spoof(server.url("/start"), kChosen);
+    pressKey(window_->window, GDK_KEY_d, GDK_CONTROL_MASK);
+    ASSERT_TRUE(iterateUntil([&] { return headsFor(server, "/landed").size() == 2; }));
+
+    for (const char* path : {"/start", "/landed"}) {
+        const std::vector<std::string> heads = headsFor(server, path);
+        ASSERT_EQ(heads.size(), 2u) << path;
+        EXPECT_EQ(headerValues(heads[0], "Referer"), std::vector<std::string>{kChosen});
+        EXPECT_EQ(headerValues(heads[1], "Referer"), std::vector<std::string>{}) << heads[1];
+        EXPECT_EQ(headerValues(heads[1], "Sec-Fetch-Site"), std::vector<std::string>{"none"});
+    }
+    GList* windows = gtk_window_list_toplevels();
+    int shown = 0;
+    for (GList* each = windows; each; each = each->next)
+        if (gtk_widget_get_visible(GTK_WIDGET(each->data))) ++shown;
+    g_list_free(windows);
+    EXPECT_EQ(shown, 2);
 }
 
 // A page whose web process has no module of the helper's cannot tell the redirect's status, but
