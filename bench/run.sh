@@ -82,6 +82,14 @@ memory_out=$("$bin/spoof_bench" check-memory 1 2>/dev/null)
 check_empty_kib=$(awk '$1 == "check-empty-kib" {print $2}' <<<"$memory_out" | median)
 check50_kib=$(awk '$1 == "check-50-kib" {print $2}' <<<"$memory_out" | median)
 check200_kib=$(awk '$1 == "check-200-kib" {print $2}' <<<"$memory_out" | median)
+# The same 20 entries with --compare (each loaded with and without its referrer), in turns with
+# plain runs; and the busy pages' peak memory with --compare.
+compare_out=$("$bin/spoof_bench" check-compare-20 "$(( runs < 3 ? runs : 3 ))" 2>/dev/null)
+plain20_ms=$(awk '$1 == "check-20" {print $2}' <<<"$compare_out" | median)
+compare20_ms=$(awk '$1 == "check-compare-20" {print $2}' <<<"$compare_out" | median)
+compare_memory_out=$("$bin/spoof_bench" check-compare-memory 1 2>/dev/null)
+compare50_kib=$(awk '$1 == "check-compare-50-kib" {print $2}' <<<"$compare_memory_out" | median)
+compare200_kib=$(awk '$1 == "check-compare-200-kib" {print $2}' <<<"$compare_memory_out" | median)
 fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
@@ -120,6 +128,12 @@ printf '%-34s %12s %16s %-26s %s\n' "quillo check, 50 busy pages, peak" "" \
     "$(mb_above "$check50_kib" "$check_empty_kib")" "" "<= 60 MB, flat"
 printf '%-34s %12s %16s %-26s %s\n' "quillo check, 200 busy pages, peak" "" \
     "$(mb_above "$check200_kib" "$check_empty_kib")" "" "<= 60 MB, flat"
+row "quillo check --compare, 20, 2 jobs" "$compare20_ms" "" "$(ratio "$compare20_ms" "$plain20_ms") x quillo check" "<= 2.2 x"
+row "  (peer: quillo check, same run)" "$plain20_ms" "" "" ""
+printf '%-34s %12s %16s %-26s %s\n' "check --compare, 50 busy, peak" "" \
+    "$(mb_above "$compare50_kib" "$check_empty_kib")" "" "flat"
+printf '%-34s %12s %16s %-26s %s\n' "check --compare, 200 busy, peak" "" \
+    "$(mb_above "$compare200_kib" "$check_empty_kib")" "" "flat"
 printf '%-34s %12s %16s %-26s %s\n' "idle helper with spares (PSS)" "" "$idle_mb MB" "$(ratio "$idle_mb" "$chromium_mb") x idle Chromium" "<= 0.6 x"
 printf '%-34s %12s %16s %-26s %s\n' "  (peer: Chromium, blank page)" "" "$chromium_mb MB" "" ""
 printf '%-34s %9.1f s  %16s %-26s %s\n' "  gone after last window closed" "$idle_gone_s" "" "" "<= 60 s"

@@ -1,7 +1,8 @@
 // Times a spoof from the press of "Spoof" to its request arriving at a loopback HTTP server,
 // on an Xvfb display this program starts, against a cold Chromium opening the same URL.
 //   spoof_bench quillo-cold|quillo-warm|quillo-chosen|quillo-burst|quillo-stall|add-after-spoof|
-//               helper-idle|chromium-cold|chromium-idle|open-warm|check-20|check-memory RUNS
+//               helper-idle|chromium-cold|chromium-idle|open-warm|check-20|check-memory|
+//               check-compare-20|check-compare-memory RUNS
 // open-warm: `quillo open` with a helper running, from its start to its request arriving.
 // check-20: `quillo check` of 20 loopback entries with 2 jobs, start to end ("check-20"),
 // against 20 `chromium --headless --screenshot` runs of the same pages one after the other
@@ -9,6 +10,9 @@
 // check-memory: the peak memory (resident, KiB) of `quillo check` over 50 and 200 busy pages
 // (a screenshot of about 1 MB each), 2 jobs ("check-50-kib", "check-200-kib"), and of the same
 // program that only prints its help ("check-empty-kib").
+// check-compare-20: `quillo check` of the 20 entries ("check-20"), then with --compare
+// ("check-compare-20"), in turns. check-compare-memory: check-memory with --compare
+// ("check-compare-50-kib", "check-compare-200-kib").
 // Prints one line per run: "<figure> <value>" (milliseconds; for helper-idle, "helper-pss
 // <MB>" and "helper-gone <seconds after its last window closed>").
 #include <signal.h>
@@ -433,6 +437,26 @@ int checkTwenty(int runs, pid_t keep) {
     return 0;
 }
 
+// `quillo check` of the same 20 entries, then with --compare, in turns.
+int checkCompareTwenty(int runs, pid_t keep) {
+    quillo::test::LoopbackHttpServer server;
+    writeCheckFile(server, "check.txt");
+    for (int run = 0; run < runs; ++run) {
+        for (const bool compare : {false, true}) {
+            std::vector<std::string> words{quilloProgram(), "check", "--file",   "check.txt",
+                                           "--jobs",        "2",     "--report", "check-report"};
+            if (compare) words.push_back("--compare");
+            const auto start = Clock::now();
+            if (runToEnd(words) != 0) return 1;
+            std::printf("%s %.1f\n", compare ? "check-compare-20" : "check-20",
+                        millisecondsSince(start));
+            std::fflush(stdout);
+            quillo::test::endChildrenExcept({keep, busPid});
+        }
+    }
+    return 0;
+}
+
 // The peak of `pid`'s resident memory so far (VmHWM), in KiB; -1 when unknown.
 long peakKibOf(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -492,7 +516,7 @@ void writeBusyCheckFile(quillo::test::LoopbackHttpServer& server, int entries,
             << ";http://referrer.example/\r\n";
 }
 
-int checkMemory(int runs, pid_t keep) {
+int checkMemory(int runs, pid_t keep, bool compare) {
     quillo::test::LoopbackHttpServer server;
     for (int entries : {50, 200})
         writeBusyCheckFile(server, entries, "busy-" + std::to_string(entries) + ".txt");
@@ -501,11 +525,13 @@ int checkMemory(int runs, pid_t keep) {
         if (empty < 0) return 1;
         std::printf("check-empty-kib %ld\n", empty);
         for (int entries : {50, 200}) {
-            const long peak =
-                peakKibOfQuillo({"check", "--file", "busy-" + std::to_string(entries) + ".txt",
-                                 "--jobs", "2", "--report", "busy-report"});
+            std::vector<std::string> words{
+                "check",    "--file",     "busy-" + std::to_string(entries) + ".txt", "--jobs", "2",
+                "--report", "busy-report"};
+            if (compare) words.push_back("--compare");
+            const long peak = peakKibOfQuillo(words);
             if (peak < 0) return 1;
-            std::printf("check-%d-kib %ld\n", entries, peak);
+            std::printf("check-%s%d-kib %ld\n", compare ? "compare-" : "", entries, peak);
             std::fflush(stdout);
             quillo::test::endChildrenExcept({keep, busPid});
         }
@@ -602,7 +628,9 @@ int main(int argc, char** argv) {
         {"chromium-cold", [&] { return chromiumSpoofs(runs, keep); }},
         {"open-warm", [&] { return openWarm(runs, keep); }},
         {"check-20", [&] { return checkTwenty(runs, keep); }},
-        {"check-memory", [&] { return checkMemory(runs, keep); }},
+        {"check-memory", [&] { return checkMemory(runs, keep, false); }},
+        {"check-compare-20", [&] { return checkCompareTwenty(runs, keep); }},
+        {"check-compare-memory", [&] { return checkMemory(runs, keep, true); }},
     };
     const auto figure = figures.find(mode);
     const int result = figure == figures.end() ? 2 : figure->second();

@@ -146,7 +146,11 @@ std::optional<std::vector<CheckedEntry>> chosenEntries(const CheckOptions& optio
     const std::optional<std::vector<SpoofLine>> picked = pickEntries(*all, options.entries, error);
     if (!picked) return std::nullopt;
     std::vector<CheckedEntry> checked;
-    for (const SpoofLine& line : *picked) checked.push_back(CheckedEntry{prepareCheckEntry(line)});
+    for (const SpoofLine& line : *picked) {
+        CheckedEntry one;
+        one.entry = prepareCheckEntry(line);
+        checked.push_back(std::move(one));
+    }
     return checked;
 }
 

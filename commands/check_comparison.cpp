@@ -60,10 +60,10 @@ std::vector<std::string> lineDiff(const std::vector<std::string>& a,
     while (i < n || j < m) {
         if (i < n && j < m && a[i] == b[j]) {
             ++i, ++j;
-        } else if (j < m && (i == n || common[i][j + 1] >= common[i + 1][j])) {
-            diff.push_back("+ " + b[j++]);
-        } else {
+        } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
             diff.push_back("- " + a[i++]);
+        } else {
+            diff.push_back("+ " + b[j++]);
         }
     }
     return diff;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/check_comparison.h"
 #include "commands/check_entries.h"
 #include "commands/check_options.h"
 #include "commands/check_progress.h"
@@ -42,6 +45,12 @@ TEST(CheckOptions, BadWordsAreRefusedWithAMessage) {
         {{"--entries", "a"}, "unknown option --entries"},
         {{"spoofs.txt"}, "unexpected argument spoofs.txt"},
         {{"--help=yes"}, "--help takes no value"},
+        {{"--retries", "11"}, "--retries takes a whole number from 0 to 10, not 11"},
+        {{"--retries", "-1"}, "not -1"},
+        {{"--expect-difference"}, "need --compare"},
+        {{"--compare", "--expect-same", "--expect-difference"}, "cannot both be given"},
+        {{"--compare=yes"}, "--compare takes no value"},
+        {{"--junit"}, "--junit needs a value"},
     };
     for (const OptionsCase& c : cases) {
         std::string error;
@@ -71,6 +80,15 @@ TEST(CheckOptions, GoodWordsAreRead) {
     EXPECT_EQ(given->loadWait, std::chrono::milliseconds(2500));
     EXPECT_EQ(given->jobs, 8);
     EXPECT_TRUE(readCheckOptions({"--report", "x", "--help"}, error)->help);
+    EXPECT_EQ(defaults->retries, 0);
+    EXPECT_FALSE(defaults->compare);
+    const auto ci = readCheckOptions(
+        {"--compare", "--expect-same", "--retries=3", "--junit", "results.xml"}, error);
+    ASSERT_TRUE(ci) << error;
+    EXPECT_TRUE(ci->compare);
+    EXPECT_EQ(ci->expect, CheckOptions::Expect::Same);
+    EXPECT_EQ(ci->retries, 3);
+    EXPECT_EQ(ci->junitFile, "results.xml");
 }
 
 TEST(CheckOptions, TheDefaultReportFolderIsNamedByTheTime) {
@@ -179,23 +197,84 @@ TEST(CheckVerdict, AnEntryPassesWhenItLandedBelow400WithItsReferrer) {
 }
 
 std::vector<CheckedEntry> hostileEntries() {
-    CheckedEntry shown{{"<script>alert(1)</script> & co", "http://a/?x=\"1\"", "https://r/", ""},
-                       landed(200, false),
-                       {},
-                       false,
-                       "entry-001.png",
-                       "document.referrer <differs>"};
+    CheckedEntry shown;
+    shown.entry = {"<script>alert(1)</script> & co", "http://a/?x=\"1\"", "https://r/", ""};
+    shown.record = landed(200, false);
+    shown.screenshot = "entry-001.png";
+    shown.failure = "document.referrer <differs>";
     shown.record.documentReferrer = "https://other/";
     shown.record.title = "<img src=x onerror=alert(2)>";
     shown.record.hops.push_back(
         {"GET", "http://a/?x=\"1\"", "https://r/<b>", 200u, {}, false, "cross-<site>"});
-    CheckedEntry refused{{"bad", "a.example", "", "The referrer holds a line break"},
-                         failedRecord("The referrer holds a line break"),
-                         {},
-                         false,
-                         {},
-                         {}};
+    shown.comparison =
+        Comparison{true, {"title: \"<i>\" with the referrer"}, {"+ <u>new</u>"}, 0.5, {}};
+    CheckedEntry refused;
+    refused.entry = {"bad", "a.example", "", "The referrer holds a line break"};
+    refused.record = failedRecord("The referrer holds a line break");
     return {shown, refused};
+}
+
+// A picture of the view's size, white, with a black block of `blockPixels` pixels in its corner.
+QByteArray pictureWithBlock(int blockPixels) {
+    QImage image(1024, 768, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int i = 0; i < blockPixels; ++i) image.setPixel(i % 1024, i / 1024, qRgb(0, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// What makes a page answer the referrer, and what is noise it makes on its own.
+TEST(CheckComparison, ItAnswersWhenWhatAVisitorGetsDiffers) {
+    SpoofRecord base = landed(200, true);
+    base.title = "News at 12:01";
+    base.visibleText = "Headline\nUpdated 12:01:33, 1,234 readers\n  Story   text";
+    base.cookieNames = std::vector<std::string>{"session"};
+    base.hops.push_back({"GET", "http://127.0.0.1/a", "https://r/", 200u, {}, false, {}});
+    const QByteArray white = pictureWithBlock(0);
+    const auto with = [&](auto change) {
+        SpoofRecord record = base;
+        change(record);
+        return record;
+    };
+    const struct {
+        const char* name;
+        SpoofRecord spoof;
+        QByteArray picture;
+        bool answers;
+    } cases[] = {
+        {"identical", base, white, false},
+        {"digits and blanks only", with([](SpoofRecord& r) {
+             r.title = "News at 12:02";
+             r.visibleText = "Headline\nUpdated 12:02:07, 1,240 readers\nStory text";
+         }),
+         white, false},
+        {"a few pixels", base, pictureWithBlock(1024 * 7), false},  // under 1%
+        {"a block of pixels", base, pictureWithBlock(1024 * 20), true},
+        {"other words", with([](SpoofRecord& r) { r.visibleText = "Headline\nSubscribe"; }), white,
+         true},
+        {"title", with([](SpoofRecord& r) { r.title = "Subscribe"; }), white, true},
+        {"cookie", with([](SpoofRecord& r) { r.cookieNames->push_back("from"); }), white, true},
+        {"status", with([](SpoofRecord& r) { r.status = 403; }), white, true},
+        {"final address", with([](SpoofRecord& r) { r.finalAddress = "http://127.0.0.1/b"; }),
+         white, true},
+        {"hop status", with([](SpoofRecord& r) { r.hops[0].status = 302; }), white, true},
+    };
+    for (const auto& c : cases) {
+        const Comparison comparison = compareLoads(c.spoof, c.picture, base, white);
+        EXPECT_EQ(comparison.answers, c.answers) << c.name;
+        EXPECT_EQ(comparison.answers, !comparison.differences.empty()) << c.name;
+        ASSERT_TRUE(comparison.pixelShare) << c.name;
+        const QImage diff = QImage::fromData(comparison.diffPng, "PNG");
+        EXPECT_EQ(diff.size(), QSize(1024, 768)) << c.name;
+    }
+    const Comparison words = compareLoads(cases[4].spoof, white, base, white);
+    EXPECT_EQ(words.textDiff, (std::vector<std::string>{"- Updated #:#:#, #,# readers",
+                                                        "- Story text", "+ Subscribe"}));
+    // A load without a picture is compared without one.
+    EXPECT_FALSE(compareLoads(base, {}, base, white).pixelShare);
 }
 
 TEST(CheckReport, TheJsonHoldsEveryKeyWithNullWhereUnknown) {
@@ -223,7 +302,8 @@ TEST(CheckReport, TheJsonHoldsEveryKeyWithNullWhereUnknown) {
 
 TEST(CheckReport, TheIndexEscapesEveryText) {
     const std::string html = reportHtml(hostileEntries()).toStdString();
-    for (const char* raw : {"<script>", "<img src=x", "x=\"1\"", "<b>", "& co", "<site>"})
+    for (const char* raw :
+         {"<script>", "<img src=x", "x=\"1\"", "<b>", "& co", "<site>", "<i>", "<u>"})
         EXPECT_EQ(html.find(raw), std::string::npos) << raw;
     for (const char* escaped :
          {"&lt;script&gt;", "&lt;img src=x", "x=&quot;1&quot;", "&amp; co",
