@@ -124,18 +124,16 @@ row "  (peer: cold Chromium)" "$chromium_ms" "" "" ""
 row "quillo open, helper running" "$open_ms" "" "$(ratio "$open_ms" "$chromium_ms") x cold Chromium" "<= 0.1 x"
 row "quillo check, 20 entries, 2 jobs" "$check_ms" "" "$(ratio "$check_ms" "$shots_ms") x 20 headless shots" "<= 0.5 x"
 row "  (peer: 20 chromium --screenshot)" "$shots_ms" "" "" ""
-printf '%-34s %12s %16s %-26s %s\n' "quillo check, 50 busy pages, peak" "" \
-    "$(mb_above "$check50_kib" "$check_empty_kib")" "" "<= 60 MB, flat"
-printf '%-34s %12s %16s %-26s %s\n' "quillo check, 200 busy pages, peak" "" \
-    "$(mb_above "$check200_kib" "$check_empty_kib")" "" "<= 60 MB, flat"
+# A figure of memory alone: its name, the memory, the ratio and the goal.
+memory_row() { printf '%-34s %12s %16s %-26s %s\n' "$1" "" "$2" "$3" "$4"; }
+memory_row "quillo check, 50 busy pages, peak" "$(mb_above "$check50_kib" "$check_empty_kib")" "" "<= 60 MB, flat"
+memory_row "quillo check, 200 busy pages, peak" "$(mb_above "$check200_kib" "$check_empty_kib")" "" "<= 60 MB, flat"
 row "quillo check --compare, 20, 2 jobs" "$compare20_ms" "" "$(ratio "$compare20_ms" "$plain20_ms") x quillo check" "<= 2.2 x"
 row "  (peer: quillo check, same run)" "$plain20_ms" "" "" ""
-printf '%-34s %12s %16s %-26s %s\n' "check --compare, 50 busy, peak" "" \
-    "$(mb_above "$compare50_kib" "$check_empty_kib")" "" "flat"
-printf '%-34s %12s %16s %-26s %s\n' "check --compare, 200 busy, peak" "" \
-    "$(mb_above "$compare200_kib" "$check_empty_kib")" "" "flat"
-printf '%-34s %12s %16s %-26s %s\n' "idle helper with spares (PSS)" "" "$idle_mb MB" "$(ratio "$idle_mb" "$chromium_mb") x idle Chromium" "<= 0.6 x"
-printf '%-34s %12s %16s %-26s %s\n' "  (peer: Chromium, blank page)" "" "$chromium_mb MB" "" ""
+memory_row "check --compare, 50 busy, peak" "$(mb_above "$compare50_kib" "$check_empty_kib")" "" "flat"
+memory_row "check --compare, 200 busy, peak" "$(mb_above "$compare200_kib" "$check_empty_kib")" "" "flat"
+memory_row "idle helper with spares (PSS)" "$idle_mb MB" "$(ratio "$idle_mb" "$chromium_mb") x idle Chromium" "<= 0.6 x"
+memory_row "  (peer: Chromium, blank page)" "$chromium_mb MB" "" ""
 printf '%-34s %9.1f s  %16s %-26s %s\n' "  gone after last window closed" "$idle_gone_s" "" "" "<= 60 s"
 fi
 [ "$only" = spoof ] && exit 0
