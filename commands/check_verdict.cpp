@@ -4,25 +4,9 @@
 
 namespace quillo::commands {
 
-SpoofRecord failedRecord(std::string error) {
-    SpoofRecord record;
-    record.error = std::move(error);
-    return record;
-}
-
-std::string checkFailure(const SpoofRecord& record, const std::string& referrerSent) {
-    if (record.error) return *record.error;
-    if (record.timedOut) return "the load did not end in time";
-    if (!record.status) return "no answer from a server";
-    if (*record.status >= 400) return "status " + std::to_string(*record.status);
-    if (!isWebAddress(referrerSent)) return {};
-    if (record.referrerMatches != true) return "document.referrer differs from the header";
-    return {};
-}
-
 namespace {
 
-// Why a load gave no page to compare; empty when it landed.
+// Why a load gave no page: no page to judge, nor to compare; empty when it landed.
 std::string notLanded(const SpoofRecord& record) {
     if (record.error) return *record.error;
     if (record.timedOut) return "the load did not end in time";
@@ -31,6 +15,20 @@ std::string notLanded(const SpoofRecord& record) {
 }
 
 }  // namespace
+
+SpoofRecord failedRecord(std::string error) {
+    SpoofRecord record;
+    record.error = std::move(error);
+    return record;
+}
+
+std::string checkFailure(const SpoofRecord& record, const std::string& referrerSent) {
+    if (std::string why = notLanded(record); !why.empty()) return why;
+    if (*record.status >= 400) return "status " + std::to_string(*record.status);
+    if (!isWebAddress(referrerSent)) return {};
+    if (record.referrerMatches != true) return "document.referrer differs from the header";
+    return {};
+}
 
 void judge(CheckedEntry& checked, const CheckOptions& options) {
     checked.failure = checkFailure(checked.record, checked.entry.referrer);
