@@ -70,14 +70,10 @@ inline constexpr char kTimedOut[] = "timed_out";
 // How much of a page's visible text a record keeps, in bytes.
 inline constexpr size_t kVisibleTextLimit = 65536;
 
-// Whether `text` is an http or https address with a host: only such a referrer is one a page's
-// document.referrer can name.
-bool isWebAddress(std::string_view text);
-
 // The one rule for "document.referrer names the Referer sent", for the window and the report
-// alike. A browser writes an address in its own form: the host in lower case and ASCII (IDNA),
-// "/" for an empty path, no default port, no fragment. So the two match when they are the same
-// bytes, or both are web addresses that are the same in that form ("https://R.example" sent,
+// alike. A browser writes an address in its own form (see browserForm in web_address.h). So the
+// two match when they are the same bytes, or both are web addresses that are the same in that
+// form ("https://R.example" sent,
 // "https://r.example/" read). A referrer that is no web address (words, an empty one) matches
 // only the same bytes.
 bool referrerNamedBy(std::string_view sent, std::string_view documentReferrer);

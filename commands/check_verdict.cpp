@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "browse/web_address.h"
+
 namespace quillo::commands {
 
 namespace {

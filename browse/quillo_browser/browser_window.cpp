@@ -5,6 +5,7 @@
 #include "browse/quillo_browser/downloads.h"
 #include "browse/quillo_browser/sent_button.h"
 #include "browse/quillo_browser/spare_views.h"
+#include "browse/web_address.h"
 
 namespace quillo {
 namespace {
@@ -12,8 +13,6 @@ namespace {
 constexpr int kWindowWidth = 1024;
 constexpr int kWindowHeight = 768;
 constexpr char kUntitled[] = "Quillo";
-// What an address typed without a scheme ("example.org/page") is loaded with.
-constexpr char kTypedScheme[] = "http://";
 constexpr char kBackIcon[] = "go-previous";
 constexpr char kForwardIcon[] = "go-next";
 constexpr char kReloadIcon[] = "view-refresh";
@@ -146,14 +145,6 @@ void showTitle(BrowserWindow* w) {
     gtk_window_set_title(GTK_WINDOW(w->window), title && *title ? title : kUntitled);
 }
 
-std::string addressToLoad(const char* typed) {
-    std::string text = typed;
-    if (text.empty() || text.find("://") != std::string::npos || text.rfind("about:", 0) == 0 ||
-        text.rfind("data:", 0) == 0)
-        return text;
-    return kTypedScheme + text;
-}
-
 // Signal handlers, named after the signal they handle.
 
 void webViewNotifyTitle(WebKitWebView*, GParamSpec*, BrowserWindow* w) { showTitle(w); }
@@ -220,7 +211,7 @@ gboolean inspectorAttach(WebKitWebInspector* inspector, BrowserWindow*) {
 }
 
 void addressActivate(GtkEntry* entry, BrowserWindow* w) {
-    const std::string uri = addressToLoad(gtk_entry_get_text(entry));
+    const std::string uri = withAssumedScheme(gtk_entry_get_text(entry));
     if (uri.empty()) return;
     w->spoof->loadTyped(uri);
     gtk_widget_grab_focus(GTK_WIDGET(w->view));

@@ -3,36 +3,10 @@
 #include <glib.h>
 #include <libpsl.h>
 
+#include "browse/web_address.h"
+
 namespace quillo {
 namespace {
-
-// An address's scheme, host and port as a browser compares them: in lower case, the host in
-// ASCII (IDNA), the scheme's default port written out.
-struct Origin {
-    std::string scheme;
-    std::string host;
-    int port = -1;
-};
-
-std::optional<Origin> webOriginOf(const std::string& address) {
-    GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-    if (!uri) return std::nullopt;
-    std::optional<Origin> origin;
-    const char* host = g_uri_get_host(uri);
-    char* ascii = host && *host ? g_hostname_to_ascii(host) : nullptr;
-    char* scheme = g_ascii_strdown(g_uri_get_scheme(uri), -1);
-    const bool http = g_str_equal(scheme, "http");
-    if (ascii && (http || g_str_equal(scheme, "https"))) {
-        char* lowerHost = g_ascii_strdown(ascii, -1);
-        const int port = g_uri_get_port(uri);
-        origin = Origin{scheme, lowerHost, port != -1 ? port : (http ? 80 : 443)};
-        g_free(lowerHost);
-    }
-    g_free(scheme);
-    g_free(ascii);
-    g_uri_unref(uri);
-    return origin;
-}
 
 // The registrable domain ("example.co.uk" of "www.example.co.uk"), as WebKit finds it: from
 // libpsl's built-in list, with its rule that a name under no listed suffix is under a suffix of
@@ -44,7 +18,7 @@ std::string registrableDomainOf(const std::string& host) {
     return domain ? domain : "";
 }
 
-bool sameSite(const Origin& a, const Origin& b) {
+bool sameSite(const WebOrigin& a, const WebOrigin& b) {
     if (a.scheme != b.scheme) return false;
     const std::string domain = registrableDomainOf(a.host);
     return domain.empty() ? a.host == b.host : domain == registrableDomainOf(b.host);
@@ -66,9 +40,9 @@ const char* fetchSiteValue(FetchSite site) {
 
 std::optional<FetchSite> fetchSiteOf(const std::string& referrer, const std::string& address,
                                      std::optional<FetchSite> before) {
-    const std::optional<Origin> from = webOriginOf(referrer);
+    const std::optional<WebOrigin> from = webOriginOf(referrer);
     if (!from) return std::nullopt;
-    const std::optional<Origin> to = webOriginOf(address);
+    const std::optional<WebOrigin> to = webOriginOf(address);
     if (!to || before == FetchSite::CrossSite) return FetchSite::CrossSite;
     if (before != FetchSite::SameSite && from->scheme == to->scheme && from->host == to->host &&
         from->port == to->port)

@@ -8,6 +8,7 @@
 #include "browse/quillo_browser/downloads.h"
 #include "browse/quillo_browser/spare_views.h"
 #include "browse/quillo_browser/spoof_view.h"
+#include "browse/web_address.h"
 
 namespace quillo {
 namespace {
@@ -270,14 +271,6 @@ void webContextDownloadStarted(WebKitWebContext*, WebKitDownload* download, Chec
     if (log.stage != SpoofLog::Stage::Loading) return;
     logFailure(log, kDownload);
     takeSnapshot(check);
-}
-
-bool isWebAddress(const std::string& target) {
-    char* scheme = g_uri_parse_scheme(target.c_str());
-    const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 ||
-                                g_ascii_strcasecmp(scheme, "https") == 0);
-    g_free(scheme);
-    return web;
 }
 
 }  // namespace

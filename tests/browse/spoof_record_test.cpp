@@ -2,6 +2,7 @@
 // both read from the helper's record.
 
 #include "browse/spoof_record.h"
+#include "browse/web_address.h"
 
 #include <gtest/gtest.h>
 

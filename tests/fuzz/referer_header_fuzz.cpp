@@ -9,6 +9,7 @@
 #include "base/quillo_error.h"
 #include "browse/referer_value.h"
 #include "browse/spoof_record.h"
+#include "browse/web_address.h"
 #include "browse/spoof_target.h"
 #include "urltext/url_rules.h"
 
