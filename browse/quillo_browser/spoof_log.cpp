@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "browse/http_names.h"
+
 namespace quillo {
 namespace {
 
@@ -11,8 +13,6 @@ namespace {
 constexpr char kPageScript[] =
     "[document.referrer, document.title, document.body ? document.body.innerText : '']";
 constexpr char kScriptWorld[] = "quillo-spoof-log";
-constexpr char kRefererHeader[] = "Referer";
-constexpr char kPolicyHeader[] = "Referrer-Policy";
 
 void tell(const SpoofLog& log) {
     if (log.changed) log.changed();
@@ -32,7 +32,7 @@ void logLanding(WebKitWebView* view, SpoofLog& log) {
     }
     SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
     if (const char* policy =
-            headers ? soup_message_headers_get_list(headers, kPolicyHeader) : nullptr)
+            headers ? soup_message_headers_get_list(headers, kReferrerPolicyHeader) : nullptr)
         last.referrerPolicy = policy;
 }
 

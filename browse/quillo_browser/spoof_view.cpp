@@ -3,13 +3,13 @@
 #include <optional>
 #include <utility>
 
+#include "browse/http_names.h"
 #include "browse/quillo_browser/fetch_site.h"
 #include "browse/quillo_browser/module_messages.h"
 
 namespace quillo {
 namespace {
 
-constexpr char kRefererHeader[] = "Referer";
 constexpr char kOwnerKey[] = "quillo-spoof-view";
 // How many times one address is started again before its failure is shown.
 constexpr int kCancelledLoadRetries = 5;

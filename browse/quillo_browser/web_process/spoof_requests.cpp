@@ -8,14 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "browse/http_names.h"
 #include "browse/quillo_browser/module_messages.h"
 
 namespace quillo {
 namespace {
 
-constexpr char kPolicyHeader[] = "Referrer-Policy";
-constexpr char kRefererHeader[] = "Referer";
-constexpr char kFetchSiteHeader[] = "Sec-Fetch-Site";
 constexpr char kAnnouncedKey[] = "quillo-announced";
 
 // What the helper announced to one page.
@@ -105,7 +103,8 @@ gboolean webPageSendRequest(WebKitWebPage* page, WebKitURIRequest* request,
     if (announced.empty() || announced != webkit_uri_request_get_uri(request)) return FALSE;
     announced.clear();
     SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(redirectedResponse);
-    const char* policy = headers ? soup_message_headers_get_list(headers, kPolicyHeader) : nullptr;
+    const char* policy =
+        headers ? soup_message_headers_get_list(headers, kReferrerPolicyHeader) : nullptr;
     GVariant* taken =
         g_variant_new(kRedirectTakenType, webkit_uri_request_get_uri(request),
                       webkit_uri_response_get_status_code(redirectedResponse), policy);
