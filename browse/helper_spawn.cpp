@@ -61,6 +61,10 @@ void endHelper(pid_t pid, std::chrono::milliseconds grace) {
         ::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGKILL, nullptr, 0);
         endsWithin(pidfd.get(), grace);
     }
+    // What the helper started and left running goes with it: WebKit's network process may still
+    // be working through what a page asked of it. The helper leads a session of its own, so its
+    // process group is its pid; it has not been collected yet, so that number names nobody else.
+    ::kill(-pid, SIGKILL);
     siginfo_t info{};
     ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG);
 }

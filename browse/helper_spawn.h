@@ -23,8 +23,9 @@ pid_t startHelper(const std::string& path, const std::vector<std::string>& argum
                   HelperStreams streams = HelperStreams::Inherited);
 
 // Waits up to `grace` for the helper `pid`, a child of this process, to end by itself, then
-// kills it; collects it either way. For a helper that has nothing left to do for this process
-// (its connection has closed), so that none outlives the command that started it.
+// kills it, and whatever it started that is still running (its process group); collects it
+// either way. For a helper that has nothing left to do for this process (its connection has
+// closed), so that nothing of it outlives the command that started it.
 void endHelper(pid_t pid, std::chrono::milliseconds grace);
 
 // "The browser window could not be opened: <why>", the error of every failed spoof.

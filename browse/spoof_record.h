@@ -67,8 +67,24 @@ inline constexpr char kError[] = "error";
 inline constexpr char kTimedOut[] = "timed_out";
 }  // namespace record_key
 
-// How much of a page's visible text a record keeps, in bytes.
+// How much a record keeps of what a page hands back, in bytes: a page decides how long its
+// title, text, addresses and cookies are, and none of it may make an answer or a report
+// unbounded. A text that was cut ends in a mark that says so (see cappedText).
 inline constexpr size_t kVisibleTextLimit = 65536;
+inline constexpr size_t kTitleLimit = 4096;
+inline constexpr size_t kAddressLimit = 16384;  // each address: of a hop, the landing, the referrer
+inline constexpr size_t kHeaderValueLimit = 1024;  // a Referrer-Policy, a Sec-Fetch-Site
+inline constexpr size_t kErrorLimit = 4096;
+inline constexpr size_t kCookieNameLimit = 256;
+inline constexpr size_t kCookieNamesKept = 100;  // then one more name: "... and N more"
+
+// `text` as a record keeps it: whole when it has at most `limit` bytes; else cut at a UTF-8
+// character's start at or before `limit`, followed by " ... (cut at <limit>)".
+std::string cappedText(std::string text, size_t limit);
+
+// The cookie names as a record keeps them: each capped at kCookieNameLimit, the first
+// kCookieNamesKept of them, then "... and N more" when there are more.
+std::vector<std::string> cappedCookieNames(std::vector<std::string> names);
 
 // The one rule for "document.referrer names the Referer sent", for the window and the report
 // alike. A browser writes an address in its own form (see browserForm in web_address.h). So the

@@ -56,9 +56,8 @@ bool hasSpoof(BrowserWindow* w) { return !w->spoof->log().hops.empty(); }
 // session of its own: the page as a visitor who comes from nowhere sees it.
 void compareWithoutReferrer(BrowserWindow* w) {
     if (!hasSpoof(w)) return;
-    WebKitWebView* view = newSpoofView();
+    g_autoptr(WebKitWebView) view = newSpoofView(NetworkProcesses::Shared);
     BrowserWindow* control = newBrowserWindow(view);
-    g_object_unref(view);
     control->spoof->startSpoof(w->spoof->log().hops.front().address, std::nullopt);
     gint x = 0, y = 0, width = 0, height = 0;
     gtk_window_get_position(GTK_WINDOW(w->window), &x, &y);
@@ -86,10 +85,8 @@ std::string keyLabel(const char* accelerator) {
     guint key = 0;
     GdkModifierType modifiers{};
     gtk_accelerator_parse(accelerator, &key, &modifiers);
-    gchar* label = gtk_accelerator_get_label(key, modifiers);
-    std::string text = label;
-    g_free(label);
-    return text;
+    g_autofree gchar* label = gtk_accelerator_get_label(key, modifiers);
+    return label;
 }
 
 void describeControl(GtkWidget* control, Action action) {
@@ -122,7 +119,7 @@ gboolean keyPressed(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer d
 
 // The table's keys, for this window.
 void bindKeys(BrowserWindow* w) {
-    GtkAccelGroup* keys = gtk_accel_group_new();
+    g_autoptr(GtkAccelGroup) keys = gtk_accel_group_new();
     for (int action = 0; action < kActions; ++action) {
         for (const char* accelerator : kWindowActions[action].keys) {
             if (!accelerator) continue;
@@ -136,7 +133,6 @@ void bindKeys(BrowserWindow* w) {
         }
     }
     gtk_window_add_accel_group(GTK_WINDOW(w->window), keys);
-    g_object_unref(keys);
 }
 
 void showTitle(BrowserWindow* w) {
@@ -203,8 +199,8 @@ void webViewWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminatio
 gboolean inspectorAttach(WebKitWebInspector* inspector, BrowserWindow*) {
     g_idle_add_once(
         [](gpointer data) {
-            webkit_web_inspector_detach(WEBKIT_WEB_INSPECTOR(data));
-            g_object_unref(data);
+            g_autoptr(WebKitWebInspector) inspector = WEBKIT_WEB_INSPECTOR(data);
+            webkit_web_inspector_detach(inspector);
         },
         g_object_ref(inspector));
     return FALSE;

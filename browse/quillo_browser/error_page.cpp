@@ -40,16 +40,13 @@ ProblemText textOf(LoadProblem problem) {
 }
 
 std::string escaped(const char* text) {
-    char* escaped = g_markup_escape_text(text ? text : "", -1);
-    std::string result = escaped;
-    g_free(escaped);
-    return result;
+    g_autofree char* escaped = g_markup_escape_text(text ? text : "", -1);
+    return escaped;
 }
 
 std::string hostOf(const char* uri) {
-    GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
-    std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
-    if (parsed) g_uri_unref(parsed);
+    g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+    const std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
     return host.empty() && uri ? uri : host;
 }
 
@@ -100,21 +97,19 @@ std::string problemSummary(LoadProblem problem, const std::string& detail) {
 std::string errorPageHtml(const char* uri, LoadProblem problem, const std::string& detail) {
     const ProblemText text = textOf(problem);
     const std::string host = escaped(hostOf(uri).c_str());
-    char* explanation = g_strdup_printf(text.explanation, ("<b>" + host + "</b>").c_str());
-    const std::string html =
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + std::string(text.headline) +
-        ": " + host +
-        "</title><style>"
-        "body { font: 15px/1.5 sans-serif; color: #2e3436; background: #f6f5f4; margin: 0; }"
-        "main { max-width: 40em; margin: 12vh auto; padding: 0 1.5em; }"
-        "h1 { font-size: 1.6em; font-weight: normal; }"
-        "code { word-break: break-all; background: #e8e6e3; padding: 0 .2em; }"
-        "</style></head><body><main><h1>" +
-        text.headline + "</h1><p>" + explanation + "</p>" +
-        (detail.empty() ? "" : "<p>" + escaped(detail.c_str()) + "</p>") + "<p>Address: <code>" +
-        escaped(uri) + "</code></p></main></body></html>";
-    g_free(explanation);
-    return html;
+    g_autofree char* explanation =
+        g_strdup_printf(text.explanation, ("<b>" + host + "</b>").c_str());
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
+           std::string(text.headline) + ": " + host +
+           "</title><style>"
+           "body { font: 15px/1.5 sans-serif; color: #2e3436; background: #f6f5f4; margin: 0; }"
+           "main { max-width: 40em; margin: 12vh auto; padding: 0 1.5em; }"
+           "h1 { font-size: 1.6em; font-weight: normal; }"
+           "code { word-break: break-all; background: #e8e6e3; padding: 0 .2em; }"
+           "</style></head><body><main><h1>" +
+           text.headline + "</h1><p>" + explanation + "</p>" +
+           (detail.empty() ? "" : "<p>" + escaped(detail.c_str()) + "</p>") + "<p>Address: <code>" +
+           escaped(uri) + "</code></p></main></body></html>";
 }
 
 }  // namespace quillo

@@ -6,10 +6,12 @@ namespace quillo {
 namespace {
 
 constexpr guint kIdleSeconds = 60;
+constexpr size_t kMostChecksPerCaller = 64;
 
 #ifdef QUILLO_TEST_HELPER
 constexpr char kIdleVariable[] = "QUILLO_HELPER_IDLE_SECONDS";
 constexpr long kMostIdleSeconds = 86400;
+constexpr char kMostChecksVariable[] = "QUILLO_HELPER_MOST_CHECKS";
 constexpr char kTestCertificateVariable[] = "QUILLO_TEST_LOOPBACK_CERTIFICATE";
 constexpr char kTestCertificateHost[] = "127.0.0.1";
 
@@ -20,15 +22,21 @@ GTlsCertificate* testCertificate() {
     static GTlsCertificate* certificate = [] {
         const char* file = std::getenv(kTestCertificateVariable);
         if (!file || !*file) return static_cast<GTlsCertificate*>(nullptr);
-        GError* error = nullptr;
+        g_autoptr(GError) error = nullptr;
         GTlsCertificate* read = g_tls_certificate_new_from_file(file, &error);
-        if (!read) {
-            g_warning("%s: %s", kTestCertificateVariable, error->message);
-            g_error_free(error);
-        }
+        if (!read) g_warning("%s: %s", kTestCertificateVariable, error->message);
         return read;
     }();
     return certificate;
+}
+
+// The whole number of variable `name`, when it is from 1 to `most`; else `otherwise`.
+long numberSetting(const char* name, long most, long otherwise) {
+    const char* setting = std::getenv(name);
+    char* end = nullptr;
+    const long number = setting ? std::strtol(setting, &end, 10) : 0;
+    return setting && end != setting && *end == '\0' && number > 0 && number <= most ? number
+                                                                                     : otherwise;
 }
 #endif
 
@@ -36,12 +44,12 @@ GTlsCertificate* testCertificate() {
 
 #ifdef QUILLO_TEST_HELPER
 guint helperIdleSeconds() {
-    const char* setting = std::getenv(kIdleVariable);
-    char* end = nullptr;
-    const long seconds = setting ? std::strtol(setting, &end, 10) : 0;
-    return setting && end != setting && *end == '\0' && seconds > 0 && seconds <= kMostIdleSeconds
-               ? static_cast<guint>(seconds)
-               : kIdleSeconds;
+    return static_cast<guint>(numberSetting(kIdleVariable, kMostIdleSeconds, kIdleSeconds));
+}
+
+size_t mostChecksPerCaller() {
+    return static_cast<size_t>(
+        numberSetting(kMostChecksVariable, kMostChecksPerCaller, kMostChecksPerCaller));
 }
 
 void trustTestCertificate(WebKitWebContext* context) {
@@ -51,6 +59,8 @@ void trustTestCertificate(WebKitWebContext* context) {
 }
 #else
 guint helperIdleSeconds() { return kIdleSeconds; }
+
+size_t mostChecksPerCaller() { return kMostChecksPerCaller; }
 
 void trustTestCertificate(WebKitWebContext*) {}
 #endif

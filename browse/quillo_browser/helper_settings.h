@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
+
 namespace quillo {
 
 // What differs between the helper a user runs and the one built for the tests alone
@@ -12,6 +14,11 @@ namespace quillo {
 // QUILLO_HELPER_IDLE_SECONDS (1 to 86400) when it is set, so that a test need not wait a
 // minute; the installed helper reads no such variable.
 guint helperIdleSeconds();
+
+// The most checks one caller may have under way at once: 64. The tests' helper takes
+// QUILLO_HELPER_MOST_CHECKS (1 to 64) when it is set, so that a test can reach the limit
+// without loading 64 pages.
+size_t mostChecksPerCaller();
 
 // Nothing in the installed helper. The tests' helper trusts the PEM certificate of the file
 // QUILLO_TEST_LOOPBACK_CERTIFICATE names, for 127.0.0.1 and nothing else, so that a test can

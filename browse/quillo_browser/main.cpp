@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -55,6 +57,10 @@ bool initGtk() {
 // counts while no window holds it); on a private connection, until a spoof's window opens (the
 // window holds it then) or the connection closes. Each check holds it while it runs.
 struct Helper {
+    explicit Helper(bool peer)
+        : spares(peer ? quillo::NetworkProcesses::OnePerContext
+                      : quillo::NetworkProcesses::Shared) {}
+
     GApplication* app = nullptr;
     GDBusConnection* connection;
     std::string busName;  // empty on a private connection
@@ -62,10 +68,11 @@ struct Helper {
     bool held = true;
     quillo::SparePool spares;
     quillo::SpoofChecks checks{spares};
+    // Answers the checks: it goes once they have ended (see main).
+    std::unique_ptr<quillo::SpoofService> service;
 };
 
-void releaseStart(gpointer data) {
-    auto* helper = static_cast<Helper*>(data);
+void releaseStart(Helper* helper) {
     if (!helper->held) return;
     helper->held = false;
     g_application_release(helper->app);
@@ -73,7 +80,7 @@ void releaseStart(gpointer data) {
 
 void nameOwned(GDBusConnection*, const gchar*, gpointer data) {
     static_cast<Helper*>(data)->spares.fill();
-    releaseStart(data);
+    releaseStart(static_cast<Helper*>(data));
 }
 
 // Another helper owns the name, and serves the spoofs.
@@ -84,8 +91,8 @@ void nameNotOwned(GDBusConnection*, const gchar*, gpointer data) {
 // Quillo's private connection has closed (Quillo ended, or is done with this helper): no check
 // can be answered any more, so they all end with their pages; a spoof's window stays.
 void peerClosed(GDBusConnection*, gboolean, GError*, gpointer data) {
-    static_cast<Helper*>(data)->checks.abandon();
-    releaseStart(data);
+    static_cast<Helper*>(data)->checks.abandonAll();
+    releaseStart(static_cast<Helper*>(data));
 }
 
 void serve(GApplication*, gpointer data) {
@@ -104,14 +111,12 @@ void serve(GApplication*, gpointer data) {
 // included, whose own loop (a print dialog's) would otherwise keep the helper waiting on it.
 gboolean terminationSignal(gpointer data) {
     auto* helper = static_cast<Helper*>(data);
-    helper->checks.abandon();
-    GList* windows = gtk_window_list_toplevels();
+    helper->checks.abandonAll();
+    // Each held while the others go, and let go of with the list.
+    g_autolist(GtkWidget) windows = gtk_window_list_toplevels();
     for (GList* window = windows; window; window = window->next) g_object_ref(window->data);
-    for (GList* window = windows; window; window = window->next) {
+    for (GList* window = windows; window; window = window->next)
         gtk_widget_destroy(GTK_WIDGET(window->data));
-        g_object_unref(window->data);
-    }
-    g_list_free(windows);
     g_application_quit(helper->app);
     return G_SOURCE_REMOVE;
 }
@@ -135,27 +140,34 @@ int main(int argc, char* argv[]) {
     if (!display || !initGtk()) return quillo::kHelperExitNoDisplay;
 
     // Calls wait on a private connection until the application has started.
-    GDBusConnection* connection = peer ? g_dbus_connection_new_for_address_sync(
-                                             peer,
-                                             static_cast<GDBusConnectionFlags>(
-                                                 G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                 G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING),
-                                             nullptr, nullptr, nullptr)
-                                       : g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    Helper helper;
+    g_autoptr(GDBusConnection) connection =
+        peer ? g_dbus_connection_new_for_address_sync(
+                   peer,
+                   static_cast<GDBusConnectionFlags>(
+                       G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                       G_DBUS_CONNECTION_FLAGS_DELAY_MESSAGE_PROCESSING),
+                   nullptr, nullptr, nullptr)
+             : g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    // On Quillo's private connection the helper serves checks, each page in a network process of
+    // its own (see web_context.h); on the bus, windows, which share one.
+    Helper helper(peer != nullptr);
     helper.connection = connection;
     helper.busName = peer ? "" : quillo::helperBusName(*display);
-    if (!connection ||
-        !quillo::exportSpoofService(
-            connection, {helper.spares, helper.checks, peer ? releaseStart : nullptr, &helper}))
+    if (connection) {
+        std::function<void()> opened;
+        if (peer) opened = [&helper] { releaseStart(&helper); };
+        helper.service =
+            std::make_unique<quillo::SpoofService>(helper.spares, helper.checks, opened);
+    }
+    if (!connection || !helper.service->exportOn(connection))
         return peer ? quillo::kHelperExitNoPeer : quillo::kHelperExitNoBus;
     // WebKit would give each web process's sandbox a filtered proxy of the session bus, started
     // per web context (so per spoof) while the helper waits; no page of a spoof needs the bus.
     g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
     // The name is the helper's own (not GApplication's), so that the method is there before it.
-    GtkApplication* app = gtk_application_new(peer ? kPeerApplicationId : helper.busName.c_str(),
-                                              G_APPLICATION_NON_UNIQUE);
+    g_autoptr(GtkApplication) app = gtk_application_new(
+        peer ? kPeerApplicationId : helper.busName.c_str(), G_APPLICATION_NON_UNIQUE);
     helper.app = G_APPLICATION(app);
     if (!peer) g_application_set_inactivity_timeout(helper.app, quillo::helperIdleSeconds() * 1000);
     g_application_hold(helper.app);
@@ -166,9 +178,9 @@ int main(int argc, char* argv[]) {
 
     // The name goes first, so that a spoof asked for from now on starts a new helper at once.
     if (helper.owner) g_bus_unown_name(helper.owner);
+    helper.checks.abandonAll();
+    helper.service.reset();
     helper.spares.drop();
     g_signal_handlers_disconnect_by_data(connection, &helper);
-    g_object_unref(app);
-    g_object_unref(connection);
     return status;
 }

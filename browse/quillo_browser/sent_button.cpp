@@ -14,6 +14,7 @@ struct SentButton {
     WebKitWebView* view;  // held, and so its log: the button may go before the view or after it
     SpoofLog& log;
     GtkWidget* text;
+    LogWatchers::Id watch = 0;
 };
 
 void showLog(SentButton* sent) {
@@ -27,7 +28,7 @@ void showLog(SentButton* sent) {
 void textGrabFocus(GtkWidget* text, gpointer) { gtk_label_select_region(GTK_LABEL(text), 0, 0); }
 
 void buttonDestroy(GtkWidget*, SentButton* sent) {
-    sent->log.changed = nullptr;
+    sent->log.watchers.remove(sent->watch);
     g_object_unref(sent->view);
     delete sent;
 }
@@ -59,7 +60,7 @@ GtkWidget* newSentButton(WebKitWebView* view, SpoofLog& log, const char* name, G
     gtk_menu_button_set_popover(GTK_MENU_BUTTON(button), popover);
 
     showLog(sent);
-    log.changed = [sent] { showLog(sent); };
+    sent->watch = log.watchers.add([sent] { showLog(sent); });
     g_signal_connect(button, "destroy", G_CALLBACK(buttonDestroy), sent);
     return button;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "browse/quillo_browser/view_hold.h"
 #include "browse/quillo_browser/web_context.h"
 
 namespace quillo {
@@ -20,13 +21,11 @@ constexpr int kSparePriority = G_PRIORITY_LOW;
 
 }  // namespace
 
-WebKitWebView* newSpoofView() {
-    WebKitWebContext* context = newSpoofContext();
-    WebKitSettings* settings = newSpoofSettings();
+WebKitWebView* newSpoofView(NetworkProcesses network) {
+    g_autoptr(WebKitWebContext) context = newSpoofContext(network);
+    g_autoptr(WebKitSettings) settings = newSpoofSettings();
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
-    g_object_unref(settings);
-    g_object_unref(context);
     g_object_ref_sink(view);
     return view;
 }
@@ -41,8 +40,12 @@ void destroyView(WebKitWebView* view) {
 }  // namespace
 
 // The script's answer, or its failure: either way that web process is no longer starting.
-void SparePool::startScriptDone(GObject* view, GAsyncResult*, gpointer data) {
+// The view was held for the answer (see view_hold.h).
+void SparePool::startScriptDone(GObject* view, GAsyncResult* result, gpointer data) {
     auto* pool = static_cast<SparePool*>(data);
+    g_autoptr(JSCValue) answer =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    releaseViewLater(WEBKIT_WEB_VIEW(view));
     if (pool->starting_ != WEBKIT_WEB_VIEW(view)) return;
     pool->starting_ = nullptr;
     pool->topUp();
@@ -78,13 +81,13 @@ void SparePool::takenViewGone(WebKitWebView* view) {
 gboolean SparePool::prepareSpare(gpointer data) {
     auto* pool = static_cast<SparePool*>(data);
     pool->prepareSource_ = 0;
-    WebKitWebView* view = newSpoofView();
+    WebKitWebView* view = pool->newView();
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(spareProcessGone), pool);
     pool->spares_.push_back(view);
     pool->starting_ = view;
     // The view outlives the pool only in a helper that is ending: the answer is not waited for.
-    webkit_web_view_evaluate_javascript(view, kStartScript, -1, nullptr, nullptr, nullptr,
-                                        startScriptDone, pool);
+    webkit_web_view_evaluate_javascript(holdViewForAnswer(view), kStartScript, -1, nullptr, nullptr,
+                                        nullptr, startScriptDone, pool);
     return G_SOURCE_REMOVE;
 }
 
@@ -96,7 +99,7 @@ void SparePool::topUp() {
 WebKitWebView* SparePool::take() {
     if (spares_.empty()) {
         topUp();
-        return newSpoofView();
+        return newView();
     }
     WebKitWebView* view = spares_.front();
     // A spoof that takes the spare still starting (a cold spoof) keeps the next one waiting

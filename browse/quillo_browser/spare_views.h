@@ -4,6 +4,8 @@
 
 #include <deque>
 
+#include "browse/quillo_browser/web_context.h"
+
 namespace quillo {
 
 // Web views kept ready, unseen, for the next spoofs (two, so that spoofs pressed back to back
@@ -13,11 +15,12 @@ namespace quillo {
 // running. The helper's application holds the one pool.
 // A new web view for a spoof, with a web context (a session) of its own (see web_context.h),
 // not yet loaded; the caller owns the returned reference.
-WebKitWebView* newSpoofView();
+WebKitWebView* newSpoofView(NetworkProcesses network);
 
 class SparePool {
 public:
-    SparePool() = default;
+    // `network`: how the views it makes share network processes.
+    explicit SparePool(NetworkProcesses network) : network_(network) {}
     ~SparePool() { drop(); }
     SparePool(const SparePool&) = delete;
     SparePool& operator=(const SparePool&) = delete;
@@ -35,6 +38,9 @@ public:
     // Drops the spares and stops preparing them, as the helper ends.
     void drop();
 
+    // A new view, made as this pool's spares are; the caller owns the returned reference.
+    WebKitWebView* newView() const { return newSpoofView(network_); }
+
 private:
     void topUp();
     void leave(std::deque<WebKitWebView*>::iterator spare);
@@ -44,6 +50,7 @@ private:
     static void spareProcessGone(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                  SparePool* pool);
 
+    NetworkProcesses network_;
     std::deque<WebKitWebView*> spares_;  // the oldest, readiest first
     WebKitWebView* starting_ = nullptr;  // the spare whose web process has not answered yet
     guint prepareSource_ = 0;

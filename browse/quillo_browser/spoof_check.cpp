@@ -3,11 +3,16 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "browse/quillo_browser/check_picture.h"
 #include "browse/quillo_browser/downloads.h"
-#include "browse/quillo_browser/spare_views.h"
+#include "browse/quillo_browser/helper_settings.h"
+#include "browse/quillo_browser/record_variant.h"
 #include "browse/quillo_browser/spoof_view.h"
+#include "browse/quillo_browser/view_hold.h"
 #include "browse/web_address.h"
 
 namespace quillo {
@@ -19,277 +24,100 @@ constexpr char kProcessEnded[] = "The process that showed the page has ended.";
 constexpr char kDownload[] = "The address is a download, which is not saved.";
 constexpr char kNoAnswer[] = "The page did not answer in time.";
 constexpr char kNoPicture[] = "No picture could be taken of the page.";
-constexpr char kAbandoned[] = "The check was abandoned: Quillo has gone.";
+constexpr char kAbandoned[] = "The check was abandoned: its caller has gone.";
 
-using Check = SpoofChecks::Check;
-
-}  // namespace
-
-struct SpoofChecks::Check {
-    std::set<Check*>& running;  // the checks under way, this one among them until it ends
-    GtkWidget* window;          // never shown on a screen
-    WebKitWebView* view;
-    SpoofView& spoof;
-    guint timeoutMs;
-    CheckDone done;
-    guint loadTimer = 0;
-    guint deadline = 0;
-    bool timedOut = false;
-    // Running, then finishing (its view and page going, which may answer the snapshot at once),
-    // then finished: answered, kept only for a snapshot whose answer is still to come.
-    enum class Stage { Running, Finishing, Finished } stage = Stage::Running;
-    bool snapshotPending = false;
-    GCancellable* snapshotCancel = nullptr;
+// What a check returns: the report (sunk) and the picture.
+struct CheckAnswer {
+    GVariant* report;
+    GBytes* png;
 };
 
-namespace {
-
-// Report values are D-Bus strings, which must be UTF-8: a byte that is not is replaced.
-GVariant* text(const std::string& value) {
-    char* valid = g_utf8_make_valid(value.data(), static_cast<gssize>(value.size()));
-    GVariant* variant = g_variant_new_string(valid);
-    g_free(valid);
-    return variant;
+void freeAnswer(gpointer data) {
+    auto* answer = static_cast<CheckAnswer*>(data);
+    g_variant_unref(answer->report);
+    g_bytes_unref(answer->png);
+    delete answer;
 }
 
-GVariant* bytes(const std::string& value) {
-    return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, value.data(), value.size(), 1);
+void holdApplication() {
+    if (GApplication* application = g_application_get_default()) g_application_hold(application);
 }
 
-void add(GVariantBuilder& builder, const char* key, GVariant* value) {
-    g_variant_builder_add(&builder, "{sv}", key, value);
-}
-
-GVariant* hopReport(const SpoofHop& hop) {
-    namespace key = record_key;
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-    add(builder, key::kMethod, text(hop.method));
-    add(builder, key::kAddress, text(hop.address));
-    if (hop.status) add(builder, key::kStatus, g_variant_new_uint32(*hop.status));
-    if (hop.referer) add(builder, key::kReferer, bytes(*hop.referer));
-    if (hop.fetchSite) add(builder, key::kFetchSite, text(*hop.fetchSite));
-    if (hop.referrerPolicy) add(builder, key::kReferrerPolicy, text(*hop.referrerPolicy));
-    return g_variant_builder_end(&builder);
-}
-
-// The record as CheckSpoof answers it (see org.quillo.Browser1.xml).
-GVariant* report(const SpoofRecord& record) {
-    namespace key = record_key;
-    GVariantBuilder hops;
-    g_variant_builder_init(&hops, G_VARIANT_TYPE("aa{sv}"));
-    for (const SpoofHop& hop : record.hops) g_variant_builder_add_value(&hops, hopReport(hop));
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-    add(builder, key::kHops, g_variant_builder_end(&hops));
-    if (record.finalAddress) add(builder, key::kFinalAddress, text(*record.finalAddress));
-    if (record.status) add(builder, key::kStatus, g_variant_new_uint32(*record.status));
-    if (record.documentReferrer)
-        add(builder, key::kDocumentReferrer, text(*record.documentReferrer));
-    if (record.referrerMatches)
-        add(builder, key::kReferrerMatches, g_variant_new_boolean(*record.referrerMatches));
-    if (record.title) add(builder, key::kTitle, text(*record.title));
-    if (record.visibleText) add(builder, key::kVisibleText, text(*record.visibleText));
-    if (record.cookieNames) {
-        GVariantBuilder names;
-        g_variant_builder_init(&names, G_VARIANT_TYPE_STRING_ARRAY);
-        for (const std::string& name : *record.cookieNames)
-            g_variant_builder_add_value(&names, text(name));
-        add(builder, key::kCookieNames, g_variant_builder_end(&names));
-    }
-    if (record.error) add(builder, key::kError, text(*record.error));
-    if (record.timedOut) add(builder, key::kTimedOut, g_variant_new_boolean(TRUE));
-    return g_variant_builder_end(&builder);
+void releaseApplication() {
+    if (GApplication* application = g_application_get_default()) g_application_release(application);
 }
 
 // The answer without a view: nothing was loaded.
 void answerUnloaded(const CheckDone& done, const char* why) {
     SpoofRecord nothing;
     nothing.error = why;
-    GBytes* none = g_bytes_new(nullptr, 0);
-    done(report(nothing), none);
-    g_bytes_unref(none);
-}
-
-cairo_status_t appendPng(void* png, const unsigned char* data, unsigned int length) {
-    g_byte_array_append(static_cast<GByteArray*>(png), data, length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-GBytes* pngOf(cairo_surface_t* surface) {
-    GByteArray* png = g_byte_array_new();
-    if (cairo_surface_write_to_png_stream(surface, appendPng, png) != CAIRO_STATUS_SUCCESS)
-        g_byte_array_set_size(png, 0);
-    return g_byte_array_free_to_bytes(png);
-}
-
-// The picture of an entry whose page gave none: the view's size, grey, saying why.
-GBytes* placeholderPng(const std::string& why) {
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, kCheckViewWidth, kCheckViewHeight);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
-    cairo_paint(cr);
-    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 24);
-    cairo_move_to(cr, 40, kCheckViewHeight / 2.0);
-    cairo_show_text(cr, why.c_str());
-    cairo_destroy(cr);
-    GBytes* png = pngOf(surface);
-    cairo_surface_destroy(surface);
-    return png;
-}
-
-void release() {
-    if (GApplication* application = g_application_get_default()) g_application_release(application);
-}
-
-// Answers the check, and ends its page: its web process goes at once, whatever its scripts
-// are doing (a page that spins would otherwise keep a processor busy after the check).
-void finish(Check* check, GBytes* png) {
-    check->stage = Check::Stage::Finishing;
-    check->running.erase(check);
-    if (check->loadTimer) g_source_remove(check->loadTimer);
-    if (check->deadline) g_source_remove(check->deadline);
-    SpoofLog& log = check->spoof.log();
-    log.changed = nullptr;
-    log.timedOut = check->timedOut;
-    GVariant* answer = report(log);
-    g_signal_handlers_disconnect_by_data(check->view, check);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(check->view), check);
-    webkit_web_view_terminate_web_process(check->view);
-    gtk_widget_destroy(check->window);
-    if (check->snapshotPending) g_cancellable_cancel(check->snapshotCancel);
-    check->done(answer, png);
-    g_bytes_unref(png);
-    check->stage = Check::Stage::Finished;
-    if (!check->snapshotPending) {
-        g_clear_object(&check->snapshotCancel);
-        delete check;
-    }
-    release();
-}
-
-// Ends the check now, with what the log holds and a picture that says why there is none.
-void giveUp(Check* check, const char* why) {
-    SpoofLog& log = check->spoof.log();
-    if (!log.error && !log.done()) log.error = why;
-    finish(check, placeholderPng(log.error.value_or(why)));
-}
-
-void snapshotTaken(GObject* view, GAsyncResult* result, gpointer data) {
-    auto* check = static_cast<Check*>(data);
-    cairo_surface_t* surface =
-        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-    check->snapshotPending = false;
-    if (check->stage != Check::Stage::Running) {
-        if (surface) cairo_surface_destroy(surface);
-        // Inside finish, which frees the check once done.
-        if (check->stage == Check::Stage::Finishing) return;
-        g_clear_object(&check->snapshotCancel);
-        delete check;
-        return;
-    }
-    GBytes* png = surface ? pngOf(surface) : nullptr;
-    if (surface) cairo_surface_destroy(surface);
-    if (!png || g_bytes_get_size(png) == 0) {
-        if (png) g_bytes_unref(png);
-        const SpoofLog& log = check->spoof.log();
-        png = placeholderPng(log.error.value_or(kNoPicture));
-    }
-    finish(check, png);
-}
-
-// The last step: whatever the view shows now. Later changes of the log are not waited for.
-void takeSnapshot(Check* check) {
-    if (check->snapshotCancel) return;
-    check->spoof.log().changed = nullptr;
-    if (check->loadTimer) g_source_remove(check->loadTimer);
-    check->loadTimer = 0;
-    check->snapshotCancel = g_cancellable_new();
-    check->snapshotPending = true;
-    webkit_web_view_get_snapshot(check->view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
-                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, check->snapshotCancel, snapshotTaken,
-                                 check);
-}
-
-gboolean loadTimeout(gpointer data) {
-    auto* check = static_cast<Check*>(data);
-    check->loadTimer = 0;
-    check->timedOut = true;
-    takeSnapshot(check);
-    return G_SOURCE_REMOVE;
-}
-
-// The hard limit: the page has not let the check end (its script spins, or its process does
-// not answer the snapshot).
-gboolean deadlinePassed(gpointer data) {
-    auto* check = static_cast<Check*>(data);
-    check->deadline = 0;
-    check->timedOut = true;
-    giveUp(check, kNoAnswer);
-    return G_SOURCE_REMOVE;
-}
-
-// Handlers, named after the signal they handle.
-
-void webViewWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, Check* check) {
-    logFailure(check->spoof.log(), kProcessEnded);
-    // Nothing is left to draw; the snapshot's failure ends the check.
-    takeSnapshot(check);
-}
-
-// No one is there to answer a dialog, so none is shown: alert, confirm and prompt are
-// dismissed (confirm and beforeunload answered "no", prompt with nothing).
-gboolean webViewScriptDialog(WebKitWebView*, WebKitScriptDialog*, Check*) { return TRUE; }
-
-// Printing would open GTK's print dialog on the screen, and wait for it.
-gboolean webViewPrint(WebKitWebView*, WebKitPrintOperation*, Check*) { return TRUE; }
-
-// A page that asks for a password gets none: its load ends with the server's answer.
-gboolean webViewAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, Check*) {
-    webkit_authentication_request_cancel(request);
-    return TRUE;
-}
-
-gboolean webViewPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, Check*) {
-    webkit_permission_request_deny(request);
-    return TRUE;
-}
-
-gboolean webViewRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, Check*) {
-    webkit_file_chooser_request_cancel(request);
-    return TRUE;
-}
-
-// The download itself is refused by the view's context (see downloads.h); a spoof whose
-// address is one ends there.
-void webContextDownloadStarted(WebKitWebContext*, WebKitDownload* download, Check* check) {
-    if (webkit_download_get_web_view(download) != check->view) return;
-    SpoofLog& log = check->spoof.log();
-    if (log.stage != SpoofLog::Stage::Loading) return;
-    logFailure(log, kDownload);
-    takeSnapshot(check);
+    g_autoptr(GBytes) none = g_bytes_new(nullptr, 0);
+    done(recordVariant(nothing), none);
 }
 
 }  // namespace
 
-void SpoofChecks::check(const Spoof& spoof, guint timeoutMs, CheckDone done) {
-    if (spoof.target.empty()) return answerUnloaded(done, kEmptyTarget);
-    // A check's report and picture may be handed on: a local file or another program's
-    // address has no place in them.
-    if (!isWebAddress(spoof.target)) return answerUnloaded(done, kNotWeb);
-    if (GApplication* application = g_application_get_default()) g_application_hold(application);
-    WebKitWebView* view = spares_.take();
-    auto* check = new Check{running_,  gtk_offscreen_window_new(),
-                            view,      SpoofView::attach(view),
-                            timeoutMs, std::move(done)};
-    running_.insert(check);
-    gtk_window_set_default_size(GTK_WINDOW(check->window), kCheckViewWidth, kCheckViewHeight);
-    gtk_container_add(GTK_CONTAINER(check->window), GTK_WIDGET(check->view));
-    g_object_unref(check->view);  // the window holds it
-    gtk_widget_show_all(check->window);
+// One check under way: the task's data, freed with the task once its last answer has come.
+class SpoofChecks::Check {
+public:
+    // Starts the check; the task it makes holds it from then on.
+    static void start(SpoofChecks& checks, const std::string& caller, const Spoof& spoof,
+                      guint timeoutMs, CheckDone done);
+
+    // Ends the check now with what its log holds, and a picture that says why there is none.
+    void giveUp(const char* why);
+
+    Check(const Check&) = delete;
+    Check& operator=(const Check&) = delete;
+    ~Check();
+
+private:
+    Check(SpoofChecks& checks, WebKitWebView* view, guint timeoutMs, CheckDone done);
+
+    void takeSnapshot();
+    // Answers with `png`, which it takes over.
+    void end(GBytes* png);
+
+    static void taskDone(GObject*, GAsyncResult* result, gpointer);
+    static void snapshotTaken(GObject* view, GAsyncResult* result, gpointer task);
+    static gboolean loadWaitPassed(gpointer check);
+    static gboolean deadlinePassed(gpointer check);
+
+    // Handlers, named after the signal they handle.
+    static void webViewWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                            Check* check);
+    static gboolean webViewScriptDialog(WebKitWebView*, WebKitScriptDialog*, Check*);
+    static gboolean webViewPrint(WebKitWebView*, WebKitPrintOperation*, Check*);
+    static gboolean webViewAuthenticate(WebKitWebView*, WebKitAuthenticationRequest*, Check*);
+    static gboolean webViewPermissionRequest(WebKitWebView*, WebKitPermissionRequest*, Check*);
+    static gboolean webViewRunFileChooser(WebKitWebView*, WebKitFileChooserRequest*, Check*);
+    static void webContextDownloadStarted(WebKitWebContext*, WebKitDownload*, Check* check);
+
+    SpoofChecks& checks_;
+    GTask* task_ = nullptr;  // not held: it holds this; answered once, by end()
+    GtkWidget* window_;      // never shown on a screen; it holds the view
+    WebKitWebView* view_;    // held as well, until the main loop is back after the last answer
+    SpoofView& spoof_;
+    CheckDone done_;
+    // The snapshot's; cancelled when the check ends, as is what the view's page was asked.
+    GCancellable* cancellable_ = g_cancellable_new();
+    guint loadTimer_ = 0;
+    guint deadline_ = 0;
+    LogWatchers::Id watch_ = 0;
+    bool snapshotAsked_ = false;
+    bool timedOut_ = false;
+    bool ended_ = false;
+};
+
+SpoofChecks::Check::Check(SpoofChecks& checks, WebKitWebView* view, guint timeoutMs, CheckDone done)
+    : checks_(checks),
+      window_(gtk_offscreen_window_new()),
+      view_(holdViewForAnswer(view)),
+      spoof_(SpoofView::attach(view)),
+      done_(std::move(done)) {
+    gtk_window_set_default_size(GTK_WINDOW(window_), kCheckViewWidth, kCheckViewHeight);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show_all(window_);
     const struct {
         const char* signal;
         GCallback handler;
@@ -301,19 +129,202 @@ void SpoofChecks::check(const Spoof& spoof, guint timeoutMs, CheckDone done) {
         {"permission-request", G_CALLBACK(webViewPermissionRequest)},
         {"run-file-chooser", G_CALLBACK(webViewRunFileChooser)},
     };
-    for (const auto& h : handlers) g_signal_connect(check->view, h.signal, h.handler, check);
-    g_signal_connect(webkit_web_view_get_context(check->view), "download-started",
-                     G_CALLBACK(webContextDownloadStarted), check);
-    check->spoof.log().changed = [check] {
-        if (check->spoof.log().done()) takeSnapshot(check);
-    };
-    check->loadTimer = g_timeout_add(timeoutMs, loadTimeout, check);
-    check->deadline = g_timeout_add(timeoutMs + kCheckAnswerGraceMs, deadlinePassed, check);
-    check->spoof.startSpoof(spoof.target, spoof.referrer);
+    for (const auto& h : handlers) g_signal_connect(view_, h.signal, h.handler, this);
+    g_signal_connect(webkit_web_view_get_context(view_), "download-started",
+                     G_CALLBACK(webContextDownloadStarted), this);
+    watch_ = spoof_.log().watchers.add([this] {
+        if (spoof_.log().done()) takeSnapshot();
+    });
+    // Cut and summed without overflow: the deadline always comes after the wait.
+    timeoutMs = std::min(timeoutMs, kMostCheckWaitMs);
+    loadTimer_ = g_timeout_add(timeoutMs, loadWaitPassed, this);
+    deadline_ = g_timeout_add(timeoutMs + kCheckAnswerGraceMs, deadlinePassed, this);
 }
 
-void SpoofChecks::abandon() {
-    while (!running_.empty()) giveUp(*running_.begin(), kAbandoned);
+SpoofChecks::Check::~Check() {
+    g_object_unref(cancellable_);
+    // From the main loop, once WebKit's answer that let go of this check has returned.
+    g_idle_add_once([](gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }, window_);
+    releaseViewLater(view_);
+}
+
+void SpoofChecks::Check::start(SpoofChecks& checks, const std::string& caller, const Spoof& spoof,
+                               guint timeoutMs, CheckDone done) {
+    holdApplication();
+    g_autoptr(WebKitWebView) view = checks.spares_.take();
+    auto* check = new Check(checks, view, timeoutMs, std::move(done));
+    check->task_ = g_task_new(nullptr, nullptr, taskDone, nullptr);
+    g_task_set_task_data(check->task_, check,
+                         [](gpointer data) { delete static_cast<Check*>(data); });
+    checks.running_.emplace(caller, check);
+    check->spoof_.startSpoof(spoof.target, spoof.referrer);
+}
+
+void SpoofChecks::Check::taskDone(GObject*, GAsyncResult* result, gpointer) {
+    auto* check = static_cast<Check*>(g_task_get_task_data(G_TASK(result)));
+    auto* answer = static_cast<CheckAnswer*>(g_task_propagate_pointer(G_TASK(result), nullptr));
+    check->done_(answer->report, answer->png);
+    freeAnswer(answer);
+}
+
+// Answers the check, and ends its page: its web process goes at once, whatever its scripts are
+// doing (a page that spins would otherwise keep a processor busy after the check).
+void SpoofChecks::Check::end(GBytes* picture) {
+    g_autoptr(GBytes) png = picture;
+    if (ended_) return;
+    ended_ = true;
+    checks_.ended(this);
+    if (loadTimer_) g_source_remove(loadTimer_);
+    if (deadline_) g_source_remove(deadline_);
+    loadTimer_ = deadline_ = 0;
+    SpoofLog& log = spoof_.log();
+    log.watchers.remove(watch_);
+    log.timedOut = timedOut_;
+    auto* answer = new CheckAnswer{g_variant_ref_sink(recordVariant(log)),
+                                   static_cast<GBytes*>(g_steal_pointer(&png))};
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(view_), this);
+    g_cancellable_cancel(cancellable_);
+    spoof_.cancelPageWork();
+    webkit_web_view_terminate_web_process(view_);
+    // The task's own reference goes with its answer; the answers still awaited hold theirs.
+    GTask* task = task_;
+    g_task_return_pointer(task, answer, freeAnswer);
+    g_object_unref(task);
+    releaseApplication();
+}
+
+void SpoofChecks::Check::giveUp(const char* why) {
+    SpoofLog& log = spoof_.log();
+    if (!log.error && !log.done()) log.error = why;
+    end(placeholderPng(log.error.value_or(why)));
+}
+
+// The last step: whatever the view shows now. Later changes of the log are not waited for.
+void SpoofChecks::Check::takeSnapshot() {
+    if (snapshotAsked_ || ended_) return;
+    snapshotAsked_ = true;
+    spoof_.log().watchers.remove(watch_);
+    if (loadTimer_) g_source_remove(loadTimer_);
+    loadTimer_ = 0;
+    webkit_web_view_get_snapshot(view_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable_, snapshotTaken,
+                                 g_object_ref(task_));
+}
+
+void SpoofChecks::Check::snapshotTaken(GObject* view, GAsyncResult* result, gpointer data) {
+    g_autoptr(GTask) task = G_TASK(data);
+    auto* check = static_cast<Check*>(g_task_get_task_data(task));
+    g_autoptr(cairo_surface_t) surface =
+        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    if (check->ended_) return;
+    g_autoptr(GBytes) png = surface ? pngOf(surface) : nullptr;
+    if (!png || g_bytes_get_size(png) == 0)
+        return check->end(placeholderPng(check->spoof_.log().error.value_or(kNoPicture)));
+    check->end(static_cast<GBytes*>(g_steal_pointer(&png)));
+}
+
+gboolean SpoofChecks::Check::loadWaitPassed(gpointer data) {
+    auto* check = static_cast<Check*>(data);
+    check->loadTimer_ = 0;
+    check->timedOut_ = true;
+    check->takeSnapshot();
+    return G_SOURCE_REMOVE;
+}
+
+// The hard limit: the page has not let the check end (its script spins, or its process does
+// not answer the snapshot).
+gboolean SpoofChecks::Check::deadlinePassed(gpointer data) {
+    auto* check = static_cast<Check*>(data);
+    check->deadline_ = 0;
+    check->timedOut_ = true;
+    check->giveUp(kNoAnswer);
+    return G_SOURCE_REMOVE;
+}
+
+void SpoofChecks::Check::webViewWebProcessTerminated(WebKitWebView*,
+                                                     WebKitWebProcessTerminationReason,
+                                                     Check* check) {
+    logFailure(check->spoof_.log(), kProcessEnded);
+    // Nothing is left to draw; the snapshot's failure ends the check.
+    check->takeSnapshot();
+}
+
+// No one is there to answer a dialog, so none is shown: alert, confirm and prompt are
+// dismissed (confirm and beforeunload answered "no", prompt with nothing).
+gboolean SpoofChecks::Check::webViewScriptDialog(WebKitWebView*, WebKitScriptDialog*, Check*) {
+    return TRUE;
+}
+
+// Printing would open GTK's print dialog on the screen, and wait for it.
+gboolean SpoofChecks::Check::webViewPrint(WebKitWebView*, WebKitPrintOperation*, Check*) {
+    return TRUE;
+}
+
+// A page that asks for a password gets none: its load ends with the server's answer.
+gboolean SpoofChecks::Check::webViewAuthenticate(WebKitWebView*,
+                                                 WebKitAuthenticationRequest* request, Check*) {
+    webkit_authentication_request_cancel(request);
+    return TRUE;
+}
+
+gboolean SpoofChecks::Check::webViewPermissionRequest(WebKitWebView*,
+                                                      WebKitPermissionRequest* request, Check*) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+gboolean SpoofChecks::Check::webViewRunFileChooser(WebKitWebView*,
+                                                   WebKitFileChooserRequest* request, Check*) {
+    webkit_file_chooser_request_cancel(request);
+    return TRUE;
+}
+
+// The download itself is refused by the view's context (see downloads.h); a spoof whose
+// address is one ends there.
+void SpoofChecks::Check::webContextDownloadStarted(WebKitWebContext*, WebKitDownload* download,
+                                                   Check* check) {
+    if (webkit_download_get_web_view(download) != check->view_) return;
+    SpoofLog& log = check->spoof_.log();
+    if (log.stage != SpoofLog::Stage::Loading) return;
+    logFailure(log, kDownload);
+    check->takeSnapshot();
+}
+
+bool SpoofChecks::check(const std::string& caller, const Spoof& spoof, guint timeoutMs,
+                        CheckDone done) {
+    if (underWay(caller) >= mostChecksPerCaller()) return false;
+    if (spoof.target.empty()) {
+        answerUnloaded(done, kEmptyTarget);
+        return true;
+    }
+    // A check's report and picture may be handed on: a local file or another program's
+    // address has no place in them.
+    if (!isWebAddress(spoof.target)) {
+        answerUnloaded(done, kNotWeb);
+        return true;
+    }
+    Check::start(*this, caller, spoof, timeoutMs, std::move(done));
+    return true;
+}
+
+void SpoofChecks::ended(Check* check) {
+    const auto found = std::find_if(running_.begin(), running_.end(),
+                                    [check](const auto& each) { return each.second == check; });
+    if (found != running_.end()) running_.erase(found);
+}
+
+void SpoofChecks::abandon(const std::string& caller) {
+    std::vector<Check*> ending;
+    const auto [first, last] = running_.equal_range(caller);
+    for (auto each = first; each != last; ++each) ending.push_back(each->second);
+    for (Check* check : ending) check->giveUp(kAbandoned);
+}
+
+void SpoofChecks::abandonAll() {
+    std::vector<Check*> ending;
+    for (const auto& each : running_) ending.push_back(each.second);
+    for (Check* check : ending) check->giveUp(kAbandoned);
 }
 
 }  // namespace quillo

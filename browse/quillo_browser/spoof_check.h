@@ -1,58 +1,77 @@
 #pragma once
 
-#include <gio/gio.h>
+#include <glib.h>
 
 #include <functional>
-#include <set>
+#include <map>
+#include <string>
 
 #include "browse/quillo_browser/spare_views.h"
 #include "browse/quillo_browser/spoof_window.h"
 
 namespace quillo {
 
-// The view a check loads its spoof in: this size, in logical pixels, and so its snapshot.
-constexpr int kCheckViewWidth = 1024;
-constexpr int kCheckViewHeight = 768;
 // How long past its load's wait a check may take before it is ended whatever its page does.
 constexpr guint kCheckAnswerGraceMs = 3000;
+// The longest load wait a check takes (an hour, as the command line's): a longer one is cut.
+constexpr guint kMostCheckWaitMs = 3600 * 1000;
 
 // Told once, when a check ends: its report (an a{sv} as CheckSpoof answers it, see
-// helper_bus.h; floating) and the PNG snapshot of the view (lent for the call). When the page
-// gave no picture, the PNG is a grey one of the same size that says why; it is empty only when
-// nothing was loaded.
+// record_variant.h; floating) and the PNG snapshot of the view (lent for the call). When the
+// page gave no picture, the PNG is a grey one of the same size that says why; it is empty only
+// when nothing was loaded.
 using CheckDone = std::function<void(GVariant* report, GBytes* png)>;
 
-// Loads the spoof in a view of its own that is never shown, with the same navigation as a spoof
-// window (the Referer on every request of its redirect chain, a web context of its own), waits
-// until the landed page has loaded, its failure page shows, or `timeoutMs` has passed, reads
-// the page's document.referrer and title, takes a snapshot, then ends the view's web process
-// and frees the view. Only http and https addresses are loaded.
+// The checks under way, each of one caller (a connection to the helper), and how they end.
+//
+// A check loads the spoof in a view of its own that is never shown, with the same navigation as
+// a spoof window (the Referer on every request of its redirect chain, a web context of its own),
+// waits until the landed page has been read, its failure page shows, or the wait has passed,
+// then takes a snapshot. Only http and https addresses are loaded.
+//
+// A check is a GTask, its one owner: the task returns once, with the report and the picture,
+// and every answer still awaited from the page holds the task, so the check (and the view it
+// holds) goes only once its last answer has come, and the view goes from the main loop after
+// that (see view_hold.h). Whatever the page does (a script that never returns, a process that
+// never answers), the check ends the wait + kCheckAnswerGraceMs after it began. When it ends,
+// what it still asked of the page is cancelled and the page's web process ended at once, so no
+// script of the page outlives it.
 //
 // Nothing of the page reaches the screen or the disk: its script dialogs are dismissed, its
 // printing, password prompts, permission requests and file choosers refused, its windows never
-// made, its downloads cancelled. Whatever the page does (a script that never returns, a process
-// that never answers), the check ends `timeoutMs` + kCheckAnswerGraceMs after it began.
+// made, its downloads cancelled.
 //
-// The helper's application is held while a check runs. Needs GTK to be initialised.
-//
-// The helper's application holds the one SpoofChecks, which takes its views from the spares.
+// The helper's application is held while a check runs. Needs GTK to be initialised. The
+// helper's application holds the one SpoofChecks, which takes its views from the spares.
 class SpoofChecks {
 public:
     explicit SpoofChecks(SparePool& spares) : spares_(spares) {}
+    ~SpoofChecks() { abandonAll(); }
     SpoofChecks(const SpoofChecks&) = delete;
     SpoofChecks& operator=(const SpoofChecks&) = delete;
 
-    void check(const Spoof& spoof, guint timeoutMs, CheckDone done);
+    // Starts a check of `spoof` for `caller`, waiting up to `timeoutMs` (at most
+    // kMostCheckWaitMs) for its load; `done` is told once, when it ends. Returns false, and
+    // starts nothing, when that caller has the most checks under way that one may (see
+    // helper_settings.h).
+    bool check(const std::string& caller, const Spoof& spoof, guint timeoutMs, CheckDone done);
 
-    // Ends every check under way at once, each answered with an error (its connection has
-    // closed: nobody is left to read the answers).
-    void abandon();
+    // Ends the checks of `caller` now, each answered with an error: it has gone (its name left
+    // the bus, or its connection closed), and nobody is left to read the answers.
+    void abandon(const std::string& caller);
+    // Ends every check under way, as the helper ends.
+    void abandonAll();
 
-    struct Check;  // one check under way
+    size_t underWay(const std::string& caller) const { return running_.count(caller); }
+
+    class Check;  // one check under way
 
 private:
+    friend class Check;
+    void ended(Check* check);
+
     SparePool& spares_;
-    std::set<Check*> running_;
+    std::multimap<std::string, Check*> running_;
 };
 
 }  // namespace quillo

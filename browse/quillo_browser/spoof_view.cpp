@@ -1,11 +1,14 @@
 #include "browse/quillo_browser/spoof_view.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "browse/http_names.h"
 #include "browse/quillo_browser/fetch_site.h"
 #include "browse/quillo_browser/module_messages.h"
+#include "browse/quillo_browser/view_hold.h"
+#include "browse/web_address.h"
 
 namespace quillo {
 namespace {
@@ -13,6 +16,28 @@ namespace {
 constexpr char kOwnerKey[] = "quillo-spoof-view";
 // How many times one address is started again before its failure is shown.
 constexpr int kCancelledLoadRetries = 5;
+
+// A redirect the page's module was asked to stop, and the decision that waits on its answer.
+// The view is held until that answer has come (see view_hold.h), and so is its SpoofView.
+struct Announced {
+    Announced(WebKitWebView* held, SpoofView* of, WebKitPolicyDecision* waiting, GCancellable* work)
+        : view(holdViewForAnswer(held)),
+          spoof(of),
+          decision(WEBKIT_POLICY_DECISION(g_object_ref(waiting))),
+          cancellable(G_CANCELLABLE(g_object_ref(work))) {}
+    ~Announced() {
+        g_object_unref(cancellable);
+        g_object_unref(decision);
+        releaseViewLater(view);
+    }
+    Announced(const Announced&) = delete;
+    Announced& operator=(const Announced&) = delete;
+
+    WebKitWebView* view;
+    SpoofView* spoof;
+    WebKitPolicyDecision* decision;
+    GCancellable* cancellable;
+};
 
 }  // namespace
 
@@ -28,6 +53,17 @@ SpoofView& SpoofView::attach(WebKitWebView* view) {
     g_signal_connect(view, "load-failed-with-tls-errors",
                      G_CALLBACK(webViewLoadFailedWithTlsErrors), spoof);
     return *spoof;
+}
+
+SpoofView::~SpoofView() {
+    g_cancellable_cancel(pageWork_);
+    g_object_unref(pageWork_);
+}
+
+void SpoofView::cancelPageWork() {
+    g_cancellable_cancel(pageWork_);
+    g_object_unref(pageWork_);
+    pageWork_ = g_cancellable_new();
 }
 
 void SpoofView::startSpoof(const std::string& target, std::optional<std::string> referrer) {
@@ -54,7 +90,7 @@ void SpoofView::showError(const char* uri, LoadProblem problem, const std::strin
 void SpoofView::loadWithReferer(const std::string& uri) {
     keepForRetry(uri, [this, uri] { loadWithReferer(uri); });
     ownLoadStarting_ = true;
-    WebKitURIRequest* request = webkit_uri_request_new(uri.c_str());
+    g_autoptr(WebKitURIRequest) request = webkit_uri_request_new(uri.c_str());
     // Only an HTTP request has headers.
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
         if (referrer_) soup_message_headers_replace(headers, kRefererHeader, referrer_->c_str());
@@ -62,7 +98,6 @@ void SpoofView::loadWithReferer(const std::string& uri) {
     webkit_web_view_load_request(view_, request);
     // After the load has started: a view gets its web process with its first load.
     announceRequest(webkit_uri_request_get_uri(request));
-    g_object_unref(request);
 }
 
 // Tells the page's module of the request just started, and the Sec-Fetch-Site it is to carry: a
@@ -113,12 +148,8 @@ bool SpoofView::showPageForBlockedPort() {
         g_strcmp0(webkit_web_view_get_uri(view_), "about:blank") != 0)
         return false;
     // Only an address that names its port can name a blocked one.
-    GUri* wanted = g_uri_parse(keptUri_.c_str(), G_URI_FLAGS_NONE, nullptr);
-    const bool blockable = wanted && g_uri_get_port(wanted) != -1 &&
-                           (g_str_equal(g_uri_get_scheme(wanted), "http") ||
-                            g_str_equal(g_uri_get_scheme(wanted), "https"));
-    if (wanted) g_uri_unref(wanted);
-    if (!blockable) return false;
+    g_autoptr(GUri) wanted = g_uri_parse(keptUri_.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!wanted || g_uri_get_port(wanted) == -1 || !isWebAddress(keptUri_)) return false;
     const std::string uri = keptUri_;
     showError(uri.c_str(), LoadProblem::PortNotAllowed);
     return true;
@@ -133,7 +164,7 @@ LoadProblem SpoofView::problemOf(const GError* error) const {
 void SpoofView::webViewLoadChanged(WebKitWebView*, WebKitLoadEvent event, SpoofView* spoof) {
     if (event == WEBKIT_LOAD_COMMITTED && spoof->showPageForBlockedPort()) return;
     // Before the chain's end below: the log tells the landing by the chain still running.
-    logLoadChanged(spoof->view_, spoof->log_, event, spoof->inChain_);
+    logLoadChanged(spoof->view_, spoof->log_, event, spoof->inChain_, spoof->pageWork_);
     switch (event) {
         case WEBKIT_LOAD_STARTED:
             // Each load of the chain is one started here; the chain keeps its count.
@@ -176,32 +207,28 @@ gboolean SpoofView::webViewDecidePolicy(WebKitWebView* view, WebKitPolicyDecisio
     }
     spoof->announcedRedirect_ = uri;
     webkit_web_view_send_message_to_page(
-        view, webkit_user_message_new(kTakeRedirect, g_variant_new("(s)", uri)), nullptr,
-        redirectAnnounced, new Announced{spoof, WEBKIT_POLICY_DECISION(g_object_ref(decision))});
+        view, webkit_user_message_new(kTakeRedirect, g_variant_new("(s)", uri)), spoof->pageWork_,
+        redirectAnnounced, new Announced(view, spoof, decision, spoof->pageWork_));
     return TRUE;
 }
 
 // The page's module has heard of the redirect (see module_messages.h): it is allowed, and the
 // module stops it before it is sent. With no module, it is refused here and followed at once.
-// The view is kept alive until this answer comes, and so is its SpoofView.
+// The view is held until this answer has come (see view_hold.h), and so is its SpoofView.
 void SpoofView::redirectAnnounced(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* announced = static_cast<Announced*>(data);
-    SpoofView* spoof = announced->spoof;
-    WebKitPolicyDecision* decision = announced->decision;
-    delete announced;
-    WebKitUserMessage* reply =
+    const std::unique_ptr<Announced> announced(static_cast<Announced*>(data));
+    g_autoptr(WebKitUserMessage) reply =
         webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-    if (reply) {
-        g_object_unref(reply);
-        webkit_policy_decision_use(decision);
-    } else {
-        webkit_policy_decision_ignore(decision);
-        const std::string destination = std::move(spoof->announcedRedirect_);
-        spoof->announcedRedirect_.clear();
-        if (spoof->inChain_ && !destination.empty())
-            spoof->followRedirect(destination, std::nullopt, std::nullopt);
-    }
-    g_object_unref(decision);
+    WebKitPolicyDecision* decision = announced->decision;
+    if (reply) return webkit_policy_decision_use(decision);
+    webkit_policy_decision_ignore(decision);
+    // Let go of: nobody follows the chain any more.
+    if (g_cancellable_is_cancelled(announced->cancellable)) return;
+    SpoofView* spoof = announced->spoof;
+    const std::string destination = std::move(spoof->announcedRedirect_);
+    spoof->announcedRedirect_.clear();
+    if (spoof->inChain_ && !destination.empty())
+        spoof->followRedirect(destination, std::nullopt, std::nullopt);
 }
 
 gboolean SpoofView::webViewUserMessageReceived(WebKitWebView*, WebKitUserMessage* message,

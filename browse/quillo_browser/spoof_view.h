@@ -55,12 +55,19 @@ public:
     void loadTyped(const std::string& uri);
     // Shows, in the view's own page, what went wrong, and logs it as the spoof's failure.
     void showError(const char* uri, LoadProblem problem, const std::string& detail = {});
+    // Cancels what is still asked of the view's page (the reads of its landed page, a redirect
+    // announced to its module), as a check that has ended lets go of it; the answers that still
+    // come change nothing.
+    void cancelPageWork();
+    // The cancellable of the work asked of the view's page now.
+    GCancellable* pageWork() const { return pageWork_; }
 
     SpoofView(const SpoofView&) = delete;
     SpoofView& operator=(const SpoofView&) = delete;
+    ~SpoofView();
 
 private:
-    explicit SpoofView(WebKitWebView* view) : view_(view) {}
+    explicit SpoofView(WebKitWebView* view) : view_(view), pageWork_(g_cancellable_new()) {}
 
     void loadWithReferer(const std::string& uri);
     void announceRequest(const char* address);
@@ -81,13 +88,8 @@ private:
     static gboolean webViewLoadFailedWithTlsErrors(WebKitWebView*, gchar*, GTlsCertificate*,
                                                    GTlsCertificateFlags, SpoofView*);
     static void redirectAnnounced(GObject*, GAsyncResult*, gpointer);
-    // A redirect the page's module was asked to stop, and the decision that waits on its answer.
-    struct Announced {
-        SpoofView* spoof;
-        WebKitPolicyDecision* decision;
-    };
-
     WebKitWebView* view_;  // not held: it holds this
+    GCancellable* pageWork_;
     SpoofLog log_;
 
     // The spoof's chain.

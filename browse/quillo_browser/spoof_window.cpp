@@ -14,9 +14,8 @@ std::optional<Spoof> spoofFrom(std::string target, std::optional<std::string> re
 }
 
 void openSpoofWindow(const Spoof& spoof, SparePool& spares) {
-    WebKitWebView* view = spares.take();
+    g_autoptr(WebKitWebView) view = spares.take();
     BrowserWindow* window = newBrowserWindow(view);
-    g_object_unref(view);
     // An empty target opens an empty window: no request, no error.
     if (!spoof.target.empty()) window->spoof->startSpoof(spoof.target, spoof.referrer);
     showBrowserWindow(window);

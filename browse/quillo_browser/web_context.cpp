@@ -24,10 +24,10 @@ constexpr char kRenderNodePrefix[] = "renderD";
 void keepSharedNetworkProcess() {
     static WebKitWebsiteDataManager* holder = [] {
         // It still makes its (empty) files: in the session's runtime folder, gone at logout.
-        char* folder = g_build_filename(g_get_user_runtime_dir(), "quillo-browser", nullptr);
+        g_autofree char* folder =
+            g_build_filename(g_get_user_runtime_dir(), "quillo-browser", nullptr);
         auto* manager = webkit_website_data_manager_new("base-data-directory", folder,
                                                         "base-cache-directory", folder, nullptr);
-        g_free(folder);
         // Any question about the store makes it; WebKit otherwise makes it on first use.
         (void)webkit_website_data_manager_get_itp_enabled(manager);
         return manager;
@@ -48,12 +48,11 @@ const std::string& webProcessModuleFolder() {
 }  // namespace
 
 bool hasGpuRenderNode() {
-    GDir* devices = g_dir_open(kRenderNodeFolder, 0, nullptr);
+    g_autoptr(GDir) devices = g_dir_open(kRenderNodeFolder, 0, nullptr);
     if (!devices) return false;
     bool found = false;
     while (const char* name = g_dir_read_name(devices))
         found = found || g_str_has_prefix(name, kRenderNodePrefix);
-    g_dir_close(devices);
     return found;
 }
 
@@ -68,8 +67,8 @@ WebKitSettings* newSpoofSettings() {
     return settings;
 }
 
-WebKitWebContext* newSpoofContext() {
-    keepSharedNetworkProcess();
+WebKitWebContext* newSpoofContext(NetworkProcesses network) {
+    if (network == NetworkProcesses::Shared) keepSharedNetworkProcess();
     // Ephemeral: no disk cache, so every spoof really reaches the server (a cached page would
     // never carry the referrer there), and nothing of the visit is kept afterwards.
     WebKitWebContext* context = webkit_web_context_new_ephemeral();

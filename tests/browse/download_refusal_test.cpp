@@ -55,7 +55,7 @@ protected:
     // once it has ended.
     void open() {
         WebKitSettings* settings = newSpoofSettings();
-        WebKitWebContext* context = newSpoofContext();
+        WebKitWebContext* context = newSpoofContext(NetworkProcesses::Shared);
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings,
                                              "web-context", context, nullptr));
         g_signal_connect(context, "download-started",

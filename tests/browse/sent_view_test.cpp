@@ -93,7 +93,7 @@ protected:
         WebKitSettings* settings = newSpoofSettings();
         WebKitWebContext* context =
             module == PageModule::Loaded
-                ? newSpoofContext()
+                ? newSpoofContext(NetworkProcesses::Shared)
                 : WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_context_get_default()));
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings,
                                              "web-context", context, nullptr));

@@ -1,6 +1,7 @@
 // `quillo check` of pages that fight it: downloads, script dialogs, printing, a script that never
-// returns, a popup. Every entry ends by the check's own limit, nothing reaches the home folder
-// or the screen, and nothing of the check is left running once it has returned.
+// returns, a popup, a page that spins or floods once loaded. Every entry ends by the check's own
+// limit, a hostile page costs its own entry only, nothing reaches the home folder or the screen,
+// and nothing of the check is left running once it has returned.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -120,6 +121,64 @@ TEST_F(HostilePages, EveryEntryEndsAndNothingReachesTheDiskOrTheScreen) {
         const QString shot = entry["screenshot"].toString();
         EXPECT_FALSE(shot.isEmpty()) << description;
         EXPECT_TRUE(QFile::exists(folder_.filePath("report/" + shot))) << description;
+    }
+}
+
+// A hostile page first, then plain pages: the plain ones pass whatever the first one did, the
+// first one ends with its reason (or with what it handed back cut), and the report stays small.
+TEST_F(HostilePages, AHostilePageCostsItsOwnEntryOnly) {
+    LoopbackHttpServer site;
+    for (const char* plain : {"/one", "/two", "/three"})
+        site.addPage(plain, std::string("<!DOCTYPE html><title>Plain</title><p>") + plain);
+    struct Row {
+        const char* name;
+        const char* page;
+        bool passes;  // when it ends in time, with what it handed back cut
+    };
+    const Row rows[] = {
+        {"spins after its load",
+         "<!DOCTYPE html><title>Spin</title><p>x<script>onload = () => setTimeout(() => "
+         "{ for (;;) {} }, 0)</script>",
+         false},
+        {"sets 5,000 cookies of 1,000-byte names",
+         "<!DOCTYPE html><title>Cookies</title><script>for (let i = 0; i < 5000; ++i) "
+         "document.cookie = 'c' + i + 'x'.repeat(1000) + '=1'</script>",
+         false},
+        {"has a title of 50 million characters",
+         "<!DOCTYPE html><title>Long</title><p>t<script>document.title = 'a'.repeat(5e7)"
+         "</script>",
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = std::string("/hostile-") + std::to_string(&row - rows);
+        site.addPage(path, row.page);
+        std::string spoofs = "hostile;" + site.url(path) + ";https://ref.example/\r\n";
+        for (const char* plain : {"/one", "/two", "/three"})
+            spoofs +=
+                std::string("plain ") + plain + ";" + site.url(plain) + ";https://ref.example/\r\n";
+        std::ofstream(folder_.filePath("spoofs.txt").toStdString(), std::ios::binary) << spoofs;
+
+        const QuilloRun run =
+            runQuillo({"check", "--jobs", "1", "--timeout", kTimeoutSeconds, "--report", "report"},
+                      folder_.path());
+        std::map<std::string, QJsonObject> entries = reportEntries(folder_.filePath("report"));
+        ASSERT_EQ(entries.size(), 4u) << run.err;
+        for (const char* plain : {"plain /one", "plain /two", "plain /three"})
+            EXPECT_TRUE(entries[plain]["passed"].toBool())
+                << plain << ": " << entries[plain]["failure"].toString().toStdString();
+        const QJsonObject hostile = entries["hostile"];
+        EXPECT_EQ(hostile["passed"].toBool(), row.passes)
+            << hostile["failure"].toString().toStdString();
+        if (row.passes)
+            EXPECT_TRUE(hostile["title"].toString().endsWith("(cut at 4 KiB)"))
+                << hostile["title"].toString().left(80).toStdString();
+        else
+            EXPECT_FALSE(hostile["failure"].toString().isEmpty());
+        EXPECT_LT(QFile(folder_.filePath("report/report.json")).size(), 2 * 1024 * 1024);
+        EXPECT_EQ(run.exitStatus, row.passes ? 0 : 1) << run.err;
+        EXPECT_TRUE(waitUntil([] { return browserProcesses().empty(); }, kHelperWait))
+            << *browserProcesses().begin();
     }
 }
 
