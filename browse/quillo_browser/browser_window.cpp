@@ -17,6 +17,8 @@ constexpr char kBackIcon[] = "go-previous";
 constexpr char kForwardIcon[] = "go-next";
 constexpr char kReloadIcon[] = "view-refresh";
 constexpr char kStopIcon[] = "process-stop";
+// How many windows a page may open for one press of a key or a mouse button in it.
+constexpr int kWindowsPerGesture = 3;
 
 // The window's actions, each with its keys: the one table of what a key does, what a screen
 // reader calls the control that does the same, and its tooltip (the name and the first key, in
@@ -170,10 +172,30 @@ void backForwardListChanged(WebKitBackForwardList*, gpointer, gpointer, BrowserW
     gtk_widget_set_sensitive(w->forward, webkit_web_view_can_go_forward(w->view));
 }
 
+void showNotice(BrowserWindow* w, const std::string& text) {
+    gtk_label_set_text(GTK_LABEL(w->noticeText), text.c_str());
+    gtk_widget_show(w->notice);
+}
+
+// A press of the user's in the page: it may open a few windows again.
+gboolean webViewInputEvent(GtkWidget*, GdkEvent*, BrowserWindow* w) {
+    w->windowsLeft = kWindowsPerGesture;
+    w->windowsRefused = 0;
+    return FALSE;
+}
+
 // A link with a target or a script asks for a new window: it opens here, related to its
 // opener (sharing its web process, settings and website data, as in any browser), and is shown
-// once WebKit says it is ready.
-GtkWidget* webViewCreate(WebKitWebView* view, WebKitNavigationAction*, BrowserWindow*) {
+// once WebKit says it is ready; past the few a press allows, it is refused, and said so.
+GtkWidget* webViewCreate(WebKitWebView* view, WebKitNavigationAction*, BrowserWindow* w) {
+    if (w->windowsLeft <= 0) {
+        ++w->windowsRefused;
+        showNotice(w, "Quillo's browser did not open " + std::to_string(w->windowsRefused) +
+                          (w->windowsRefused == 1 ? " window" : " windows") +
+                          " that this page asked for.");
+        return nullptr;
+    }
+    --w->windowsLeft;
     return GTK_WIDGET(
         newBrowserWindow(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(view)))->view);
 }
@@ -217,10 +239,8 @@ void addressActivate(GtkEntry* entry, BrowserWindow* w) {
 // browser would have asked where to save it.
 void webContextDownloadStarted(WebKitWebContext*, WebKitDownload* download, BrowserWindow* w) {
     if (webkit_download_get_web_view(download) != w->view) return;
-    const std::string text =
-        "Not saved: " + downloadName(download) + ". Quillo's browser does not save downloads.";
-    gtk_label_set_text(GTK_LABEL(w->noticeText), text.c_str());
-    gtk_widget_show(w->notice);
+    showNotice(
+        w, "Not saved: " + downloadName(download) + ". Quillo's browser does not save downloads.");
 }
 
 void noticeResponse(GtkInfoBar* notice, gint, BrowserWindow*) {
@@ -312,6 +332,8 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     g_signal_connect(webkit_web_view_get_back_forward_list(w->view), "changed",
                      G_CALLBACK(backForwardListChanged), w);
     g_signal_connect(w->view, "create", G_CALLBACK(webViewCreate), w);
+    g_signal_connect(w->view, "button-press-event", G_CALLBACK(webViewInputEvent), w);
+    g_signal_connect(w->view, "key-press-event", G_CALLBACK(webViewInputEvent), w);
     g_signal_connect(w->view, "ready-to-show", G_CALLBACK(webViewReadyToShow), w);
     g_signal_connect(w->view, "close", G_CALLBACK(webViewClose), w);
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(webViewWebProcessTerminated), w);

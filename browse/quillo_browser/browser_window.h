@@ -26,10 +26,16 @@ struct BrowserWindow {
     GtkWidget* noticeText;
     WebKitWebView* view;
     SpoofView* spoof;  // the view's own (see spoof_view.h)
+    // The windows the page may still open since the user last pressed a key or a button in it,
+    // and those it was refused meanwhile (see newBrowserWindow).
+    int windowsLeft = 0;
+    int windowsRefused = 0;
 };
 
 // Makes a window around `view`, not yet shown; the window holds a reference of its own to it,
-// and gives the view its SpoofView.
+// and gives the view its SpoofView. Its page may open a few windows for each press of a key or
+// a mouse button in it, as browsers allow: a page that opens dozens on one click gets the first
+// few, and the notice says how many more it was refused.
 // A spoof's view comes with a web context of its own (see spare_view.h); a window a page opens
 // gets a view related to its opener's.
 BrowserWindow* newBrowserWindow(WebKitWebView* view);

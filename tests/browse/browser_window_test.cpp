@@ -59,6 +59,35 @@ TEST_F(BrowserWindowTest, ALinkToANewWindowOpensItInTheHelper) {
     EXPECT_EQ(headerValues(popup.front(), "Cookie"), std::vector<std::string>{"opener=kept"});
 }
 
+// One click on a page that opens fifty windows opens a few of them, as in a browser.
+TEST_F(BrowserWindowTest, AClickOpensAFewWindowsNotAllThePageAsksFor) {
+    LoopbackHttpServer server;
+    server.addPage("/opener",
+                   "<html><head><title>Opener</title></head><body>"
+                   "<div onclick=\"for (let i = 0; i < 50; ++i) window.open('/popup?' + i); "
+                   "document.title = 'Opened'\" style=\"position: fixed; inset: 0\"></div>"
+                   "</body></html>");
+    server.addPage("/popup", "<html><head><title>Popup</title></head></html>");
+    const pid_t helper = spoof(server.url("/opener"), spoofReferrer("https://chosen.example/"));
+    ASSERT_TRUE(waitUntil([&] { return hasWindowTitled(helper, "Opener"); }, kHelperWait));
+    const TopWindow opener = x_->windowsOf(helper).front();
+    x_->click(opener.x + opener.width / 2, opener.y + opener.height / 2);
+
+    const auto popups = [&] {
+        size_t count = 0;
+        for (const TopWindow& w : x_->windowsOf(helper)) count += w.title == "Popup";
+        return count;
+    };
+    // Every window.open has returned once the title says so; the windows it made then load.
+    ASSERT_TRUE(waitUntil([&] { return hasWindowTitled(helper, "Opened"); }, kHelperWait));
+    EXPECT_TRUE(waitUntil([&] { return popups() == 3; }, kHelperWait)) << popups();
+    size_t asked = 0;
+    for (int i = 0; i < 50; ++i)
+        asked += headsFor(server.heads(), "/popup?" + std::to_string(i)).size();
+    EXPECT_EQ(asked, 3u);
+    EXPECT_EQ(popups(), 3u);
+}
+
 TEST_F(BrowserWindowTest, LoadsTheAddressTypedIntoIt) {
     LoopbackHttpServer server;
     server.addPage("/typed", "<html><head><title>Typed</title></head></html>");
