@@ -54,6 +54,12 @@ bool endsWithin(int pidfd, std::chrono::milliseconds wait) {
 
 }  // namespace
 
+void endLeftovers(pid_t endedHelper) {
+    // The helper leads a session of its own, so its process group is its pid; it has not been
+    // collected yet, so that number names nobody else.
+    ::kill(-endedHelper, SIGKILL);
+}
+
 void endHelper(pid_t pid, std::chrono::milliseconds grace) {
     Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (!pidfd.ok()) return;  // already collected
@@ -61,10 +67,7 @@ void endHelper(pid_t pid, std::chrono::milliseconds grace) {
         ::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGKILL, nullptr, 0);
         endsWithin(pidfd.get(), grace);
     }
-    // What the helper started and left running goes with it: WebKit's network process may still
-    // be working through what a page asked of it. The helper leads a session of its own, so its
-    // process group is its pid; it has not been collected yet, so that number names nobody else.
-    ::kill(-pid, SIGKILL);
+    endLeftovers(pid);
     siginfo_t info{};
     ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG);
 }

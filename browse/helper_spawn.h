@@ -22,6 +22,10 @@ enum class HelperStreams { Inherited, Detached };
 pid_t startHelper(const std::string& path, const std::vector<std::string>& arguments = {},
                   HelperStreams streams = HelperStreams::Inherited);
 
+// Ends what the helper `endedHelper`, which has ended but is not collected yet, started and left
+// running: WebKit's network process may still be working through what a page asked of it.
+void endLeftovers(pid_t endedHelper);
+
 // Waits up to `grace` for the helper `pid`, a child of this process, to end by itself, then
 // kills it, and whatever it started that is still running (its process group); collects it
 // either way. For a helper that has nothing left to do for this process (its connection has

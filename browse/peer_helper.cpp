@@ -32,6 +32,10 @@ PeerHelper::~PeerHelper() {
     if (!connectionName_.isEmpty()) QDBusConnection::disconnectFromPeer(connectionName_);
 }
 
+void PeerHelper::whenHelperEnds(std::function<void()> ended) {
+    if (start_) start_->whenProcessEnds(std::move(ended));
+}
+
 void PeerHelper::start(Then then) {
     const QDBusConnection none(QString{});
     auto* server =
@@ -46,6 +50,7 @@ void PeerHelper::start(Then then) {
     } catch (const std::exception& e) {
         return then(none, QString::fromStdString(e.what()));
     }
+    start_ = start;
     // Only the helper started here is served: a process that reaches the socket first (it
     // knows the address from the helper's command line) is cut off, and is sent nothing.
     connect(server, &QDBusServer::newConnection, start, [this, start](const QDBusConnection& made) {

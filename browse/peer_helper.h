@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 #include <chrono>
@@ -11,6 +12,8 @@
 #include "browse/helper_spawn.h"
 
 namespace quillo {
+
+class HelperStart;
 
 // A browser helper of this process's own, reached without the session bus: Quillo listens on
 // a socket in a folder of its own (mode 0700) and starts the helper with --peer=<address>. The
@@ -27,6 +30,9 @@ public:
     ~PeerHelper() override;
 
     void start(Then then);
+    // `ended` is told when the helper's process ends, at whatever time (it may be killed, or
+    // crash, while it serves); asked right after start().
+    void whenHelperEnds(std::function<void()> ended);
 
     // The helper's process id once it has connected; -1 before.
     pid_t helperPid() const { return helperPid_; }
@@ -38,6 +44,7 @@ private:
     QTemporaryDir folder_;  // in the runtime folder when it is usable, else in /tmp
     QString connectionName_;
     pid_t helperPid_ = -1;
+    QPointer<HelperStart> start_;
 };
 
 }  // namespace quillo

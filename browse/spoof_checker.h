@@ -5,10 +5,14 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "browse/spoof_record.h"
+
+class QDBusPendingCallWatcher;
 
 namespace quillo {
 
@@ -17,6 +21,11 @@ class PeerHelper;
 // Loads spoofs in views that are never shown, in one browser helper of its own over a private
 // connection: CheckSpoof and CheckTyped of org.quillo.Browser1.xml. Every call is asynchronous on
 // the event loop; the helper serves several at once, and the caller decides how many are under way.
+//
+// A helper that ends while it serves (killed, crashed) is noticed at once, by its process: every
+// call under way fails then with kHelperEnded, and the next call starts a new helper, up to
+// kMostHelperStarts in all; past them, every call fails at once with kHelperEnded.
+//
 // The helper ends when the checker goes: its connection closes, and it ends its checks with their
 // pages, then itself (a helper that has not ended in a bounded time is killed), so that nothing of
 // it outlives the checker.
@@ -29,7 +38,10 @@ public:
     };
     using Answered = std::function<void(const Answer& answer)>;
 
-    // `startWait` bounds the helper's start.
+    static constexpr int kMostHelperStarts = 3;
+    static constexpr char kHelperEnded[] = "not checked: the browser helper ended";
+
+    // `startWait` bounds each start of the helper.
     SpoofChecker(std::string helperPath, std::chrono::milliseconds startWait,
                  QObject* parent = nullptr);
     ~SpoofChecker() override;
@@ -39,15 +51,32 @@ public:
 
     // Loads `target` with "Referer: `referrer`" (CheckSpoof), or with none as an address typed
     // when there is no referrer (CheckTyped), waiting up to `loadWait` for the load to end. Only
-    // after `ready` said the helper is there.
+    // after `ready` said the helper is there. `answered` is told once, always from the event loop.
     void check(const QByteArray& target, const std::optional<QByteArray>& referrer,
                std::chrono::milliseconds loadWait, Answered answered);
 
 private:
+    struct Asked {
+        QByteArray target;
+        std::optional<QByteArray> referrer;
+        std::chrono::milliseconds loadWait;
+        Answered answered;
+    };
+
+    void startHelper(std::function<void(const QString& error)> ready);
+    void call(Asked asked);
+    void helperEnded();
+    void endHelper();
+
     std::string helperPath_;
     std::chrono::milliseconds startWait_;
     PeerHelper* helper_ = nullptr;
     QString connectionName_;
+    int starts_ = 0;
+    bool helperGone_ = false;     // ended while it served; the next call starts a new one
+    bool restarting_ = false;     // a new helper is being started
+    std::vector<Asked> waiting_;  // the calls that wait for it
+    std::map<QDBusPendingCallWatcher*, Answered> underWay_;
 };
 
 }  // namespace quillo
