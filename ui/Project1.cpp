@@ -1,6 +1,8 @@
 #include <fcntl.h>
 
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 #include "commands/command_line.h"
 #include "commands/usage.h"
@@ -20,7 +22,13 @@ int main(int argc, char** argv) {
     openStandardDescriptors();
     if (std::optional<int> status = quillo::commands::answerInformationOptions(argc, argv))
         return *status;
-    if (std::optional<int> status = quillo::commands::runCommand(argc, argv)) return *status;
+    if (std::optional<int> status = quillo::commands::runCommand(argc, argv)) {
+        // A command has said all it says, flushed, and closed its connections; what is left to
+        // tear down at exit is Qt's, QtDBus's connection thread among it, which once kept a
+        // finished check waiting for good.
+        std::fflush(nullptr);
+        std::_Exit(*status);
+    }
     quillo::ui::QuilloApplication application(argc, argv);
     // Qt has taken the options it knows; anything left is not Quillo's either.
     if (argc > 1) return quillo::commands::refuseArguments(argv[1]);
