@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,14 +10,16 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <thread>
 
 #include "base/fd.h"
+#include "base/fd_io.h"
+#include "base/file_replace.h"
 #include "catalogue/list_error.h"
 #include "catalogue/save_steps.h"
 
@@ -45,87 +46,34 @@ size_t addBlock(size_t hash, std::string_view block) {
     return (hash ^ std::hash<std::string_view>()(block)) * 1099511628211u;
 }
 
-size_t hashOf(std::string_view bytes) {
-    size_t hash = 0;
-    for (size_t at = 0; at < bytes.size(); at += kHashBlock)
-        hash = addBlock(hash, bytes.substr(at, kHashBlock));
-    return hash;
-}
-
-// Reads to the end into `out`, which starts empty. With `hash`, the bytes' hash is taken in
-// the same pass, a block at a time.
-bool readAll(int fd, std::string& out, size_t* hash = nullptr) {
-    char buffer[kHashBlock];
-    size_t hashed = 0;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-        if (!hash) {
-            if (n == 0) return true;
-            continue;
-        }
-        for (; out.size() - hashed >= kHashBlock; hashed += kHashBlock)
-            *hash = addBlock(*hash, std::string_view(out).substr(hashed, kHashBlock));
-        if (n == 0) {
-            if (hashed < out.size()) *hash = addBlock(*hash, std::string_view(out).substr(hashed));
-            return true;
-        }
-    }
-}
-
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// A write past the file-size limit raises SIGXFSZ, which would end the process with the
-// temporary file left behind. Held back for the save, the write fails with EFBIG instead.
-class FileSizeSignalHeld {
+// Hashes a text as it is read: each whole block once it is there, the rest at the end.
+class TextHash {
 public:
-    FileSizeSignalHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGXFSZ);
-        pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    void add(std::string_view bytes) {
+        for (; bytes.size() - hashed_ >= kHashBlock; hashed_ += kHashBlock)
+            hash_ = addBlock(hash_, bytes.substr(hashed_, kHashBlock));
     }
-    ~FileSizeSignalHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGXFSZ);
-        const timespec now{0, 0};
-        while (sigtimedwait(&held, nullptr, &now) == SIGXFSZ) {
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    size_t finish(std::string_view bytes) {
+        add(bytes);
+        if (hashed_ < bytes.size()) hash_ = addBlock(hash_, bytes.substr(hashed_));
+        hashed_ = bytes.size();
+        return hash_;
     }
 
 private:
-    sigset_t previous_;
+    size_t hash_ = 0;
+    size_t hashed_ = 0;
 };
 
-std::string folderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
+size_t hashOf(std::string_view bytes) { return TextHash().finish(bytes); }
 
-std::string nameOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+// The temporary file of a save over an existing file is made private, then given that file's
+// mode before the text goes in; a new spoof file is made with the mode the umask gives.
+constexpr mode_t kPrivateMode = 0600;
+constexpr mode_t kNewFileMode = 0666;
+// A save gives up a temporary file that a sweep took the lock of, and tries a new one.
+constexpr int kTemporaryTries = 10;
+constexpr int kMostBackups = 1000;
 
 // The kernel's protected_symlinks rule, applied whatever the system's setting: a link is
 // followed when it is this user's, or its folder is not both sticky and writable by all, or
@@ -155,96 +103,69 @@ bool followLinks(const std::string& path, std::string& file) {
     return false;
 }
 
-// The umask is read from /proc/self/status, never by setting it: set even for a moment, it
-// would give a file that another thread creates meanwhile the wrong mode. Where that line is
-// missing (kernels before 4.7, no /proc) the most private mask is taken: owner only.
-mode_t newFileMode() {
-    mode_t mask = 077;
-    Fd status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
-    std::string text;
-    if (status.ok() && readAll(status.get(), text)) {
-        const size_t at = text.find("\nUmask:");
-        if (at != std::string::npos) {
-            const char* digits = text.c_str() + at + 7;
-            char* end = nullptr;
-            const unsigned long value = std::strtoul(digits, &end, 8);
-            if (end != digits && value <= 0777) mask = static_cast<mode_t>(value);
-        }
-    }
-    return 0666 & ~mask;
-}
+// Opens the folder `folder` (a descriptor, possibly O_PATH) for reading its entries.
+Fd openEntries(int folder) { return Fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
 
-bool copyToNewFile(const std::string& from, const std::string& to, mode_t mode) {
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+bool copyToNewFile(int folder, const std::string& from, const std::string& to, mode_t mode) {
+    Fd in(::openat(folder, from.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.ok()) return false;
     std::string bytes;
     if (!readAll(in.get(), bytes)) return false;
-    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    Fd out(::openat(folder, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!out.ok()) return false;
-    if (!writeAll(out.get(), bytes.data(), bytes.size()) || ::fsync(out.get()) != 0 ||
-        !out.close()) {
-        ::unlink(to.c_str());
+    if (!writeAll(out.get(), bytes) || ::fsync(out.get()) != 0 || !out.close()) {
+        ::unlinkat(folder, to.c_str(), 0);
         return false;
     }
     return true;
 }
 
-// Keeps the current file under the first free backup name. A hard link costs nothing and
-// cannot overwrite; where links are not supported the bytes are copied.
-std::string keepBackupOf(const std::string& file, mode_t mode) {
-    for (int n = 1; n < 1000; ++n) {
-        std::string backup = file + ".bak" + (n == 1 ? "" : std::to_string(n));
-        if (::link(file.c_str(), backup.c_str()) == 0) return backup;
+// Keeps the current file `file` (named `name` in `folder`) under the first free backup name,
+// which it returns. A hard link costs nothing and cannot overwrite; where links are not
+// supported the bytes are copied.
+std::string keepBackupOf(int folder, const std::string& file, const std::string& name,
+                         mode_t mode) {
+    for (int n = 1; n < kMostBackups; ++n) {
+        const std::string suffix = ".bak" + (n == 1 ? "" : std::to_string(n));
+        const std::string backup = name + suffix;
+        if (::linkat(folder, name.c_str(), folder, backup.c_str(), 0) == 0) return file + suffix;
         if (errno == EEXIST) continue;
         struct stat st;
-        if (::lstat(backup.c_str(), &st) == 0) continue;
-        if (copyToNewFile(file, backup, mode)) return backup;
+        if (::fstatat(folder, backup.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        if (copyToNewFile(folder, name, backup, mode)) return file + suffix;
         break;
     }
     return {};
 }
 
-// Temporary files are named ".<name>.<pid>.XXXXXX" and locked (flock) for the whole save.
-// The process id is only a hint for a reader: whether a save still runs is told by the
-// lock, since a save in another PID namespace has an id that means nothing here.
-std::string temporaryPattern(const std::string& folder, const std::string& name) {
-    return folder + "/." + name + "." + std::to_string(::getpid()) + ".XXXXXX";
-}
-
-bool isTemporaryName(const std::string& entryName, const std::string& prefix) {
-    if (entryName.compare(0, prefix.size(), prefix) != 0) return false;
-    const char* digits = entryName.c_str() + prefix.size();
-    char* end = nullptr;
-    const long pid = std::strtol(digits, &end, 10);
-    return end != digits && *end == '.' && std::strlen(end) == 7 && pid > 0;
-}
-
-// Creates the temporary file and takes its lock. A sweep may open the file between the two
-// and take the lock first (then removes it): that file is given up for a new one. On a file
-// system without locks the file goes unlocked, and no sweep there can take its lock either.
-Fd createLockedTemporary(const std::string& folder, const std::string& name, std::string& temp) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        temp = temporaryPattern(folder, name);
-        Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-        if (!fd.ok()) return fd;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+// Makes the temporary file and takes its lock (flock), which it holds for the whole save:
+// whether a save still runs is told by the lock. A sweep may open the file between the two and
+// take the lock first (then removes it): that file is given up for a new one. On a file system
+// without locks the file goes unlocked, and no sweep there can take its lock either.
+std::optional<FileReplacement> createLockedTemporary(int folder, const std::string& name,
+                                                     mode_t mode) {
+    for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+        std::optional<FileReplacement> temp = FileReplacement::create(folder, name, mode);
+        if (!temp) return temp;
+        if (::flock(temp->fd(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) continue;  // a sweep has it, and removes it
-            return fd;
+            return temp;
         }
         struct stat st;
-        if (::fstat(fd.get(), &st) == 0 && st.st_nlink > 0) return fd;  // not removed meanwhile
+        if (::fstat(temp->fd(), &st) == 0 && st.st_nlink > 0) return temp;  // not removed meanwhile
     }
-    return Fd();
+    return std::nullopt;
 }
 
 // Removes the temporary files left by saves that were killed: those whose lock can be taken.
-void removeLeftoverTemporaries(const std::string& folder, const std::string& name) {
-    DIR* dir = ::opendir(folder.c_str());
+void removeLeftoverTemporaries(int folder, const std::string& name) {
+    Fd entries = openEntries(folder);
+    DIR* dir = entries.ok() ? ::fdopendir(entries.get()) : nullptr;
     if (!dir) return;
-    const std::string prefix = "." + name + ".";
+    entries.release();  // the folder's stream owns it now
     while (dirent* entry = ::readdir(dir)) {
         const std::string entryName = entry->d_name;
-        if (!isTemporaryName(entryName, prefix)) continue;
+        if (!isTemporaryNameOf(entryName, name)) continue;
         Fd leftover(::openat(::dirfd(dir), entryName.c_str(),
                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!leftover.ok() || ::flock(leftover.get(), LOCK_EX | LOCK_NB) != 0) continue;
@@ -273,11 +194,6 @@ SpoofFileIdentity identityOf(const struct stat& st) {
 
 bool sameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-void syncFolder(const std::string& folder) {
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.ok()) ::fsync(dir.get());
 }
 
 // The size of the catalogue's text: each entry's line, two separators and CR LF.
@@ -311,9 +227,7 @@ public:
 
 private:
     bool refill() {
-        ssize_t n;
-        do n = ::read(fd_, buffer_, sizeof buffer_);
-        while (n < 0 && errno == EINTR);
+        const ssize_t n = readSome(fd_, buffer_, sizeof buffer_);
         held_ = n > 0 ? static_cast<size_t>(n) : 0;
         at_ = 0;
         return n > 0;
@@ -408,17 +322,17 @@ LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(Spoo
 
     std::string data;
     bool readWhole;
-    size_t hash = 0;
+    TextHash hash;
     try {
         data.reserve(static_cast<size_t>(st.st_size));
-        readWhole = readAll(fd.get(), data, &hash);
+        readWhole = readAll(fd.get(), data, [&](std::string_view read) { hash.add(read); });
     } catch (const std::bad_alloc&) {
         return LoadOutcome::Incomplete;
     }
     fd.close();
     if (readWhole) {
         found.hashKnown = true;
-        found.contentHash = hash;
+        found.contentHash = hash.finish(data);
     }
     // A read that failed part-way appends only the lines it read to their end.
     if (!readWhole) {
@@ -489,52 +403,38 @@ std::string writeSpoofFile(const std::string& path, const std::string& text, boo
         if (!probe.ok()) throw cannotCreateFile(path);
     }
 
-    const std::string folder = folderOf(file);
-    removeLeftoverTemporaries(folder, nameOf(file));
-    std::string temp;
-    Fd fd = createLockedTemporary(folder, nameOf(file), temp);
-    if (!fd.ok()) throw cannotCreateFile(path);
+    // Held for the whole save, so that every step of it is in this one folder.
+    Fd folder(::open(folderOf(file).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.ok()) throw cannotCreateFile(path);
+    const std::string name = nameOf(file);
+    removeLeftoverTemporaries(folder.get(), name);
+    std::optional<FileReplacement> temp =
+        createLockedTemporary(folder.get(), name, exists ? kPrivateMode : kNewFileMode);
+    if (!temp) throw cannotCreateFile(path);
     // The lock belongs to the open file, so this copy of the descriptor holds it until the
     // rename is done, after the write's own descriptor is closed.
-    Fd lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-    if (!lock.ok()) {
-        ::unlink(temp.c_str());
-        throw cannotCreateFile(path);
-    }
+    Fd lock(::fcntl(temp->fd(), F_DUPFD_CLOEXEC, 0));
+    if (!lock.ok()) throw cannotCreateFile(path);
     reached(SaveStep::TemporaryCreated);
 
-    // Both the temporary file and a copied backup write a whole file.
-    FileSizeSignalHeld held;
     if (exists) {
-        ::fchmod(fd.get(), old.st_mode & 07777);
+        ::fchmod(temp->fd(), old.st_mode & 07777);
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-            (void)::fchown(fd.get(), old.st_uid, old.st_gid);
-    } else {
-        ::fchmod(fd.get(), newFileMode());
+            (void)::fchown(temp->fd(), old.st_uid, old.st_gid);
     }
-    bool written = writeAll(fd.get(), text.data(), text.size());
+    const bool written = temp->write(text);
     if (written) reached(SaveStep::TextWritten);
-    written = written && ::fsync(fd.get()) == 0;
-    written = fd.close() && written;
-    if (!written) {
-        ::unlink(temp.c_str());
-        throw streamWriteError();
-    }
+    if (!written || !temp->flush()) throw streamWriteError();
     reached(SaveStep::Flushed);
 
     std::string backup;
     if (keepBackup && exists) {
-        backup = keepBackupOf(file, old.st_mode & 07777);
-        if (backup.empty()) {
-            ::unlink(temp.c_str());
+        backup = keepBackupOf(folder.get(), file, name, old.st_mode & 07777);
+        if (backup.empty())
             throw QuilloError("Cannot keep a backup of " + path + ", so it was not replaced");
-        }
         reached(SaveStep::BackupKept);
     }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        throw cannotCreateFile(path);
-    }
+    if (!temp->rename()) throw cannotCreateFile(path);
     reached(SaveStep::Renamed);
     // Taken after the rename, which sets the file's status change time.
     struct stat st;
@@ -546,7 +446,7 @@ std::string writeSpoofFile(const std::string& path, const std::string& text, boo
         *newFile = SpoofFileIdentity();
         newFile->exists = true;  // a file is there; whose bytes are not known
     }
-    syncFolder(folder);
+    if (const Fd entries = openEntries(folder.get()); entries.ok()) ::fsync(entries.get());
     reached(SaveStep::FolderFlushed);
     return backup;
 }

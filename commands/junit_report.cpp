@@ -2,15 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QXmlStreamWriter>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "base/fd.h"
+#include "base/file_replace.h"
 
 namespace quillo::commands {
 namespace {
@@ -86,23 +85,16 @@ QString writeWholeFile(const std::string& path, const QByteArray& bytes) {
         return QString::fromStdString("cannot write " + path + " (" + what + ": " +
                                       std::strerror(errno) + ")");
     };
-    std::string temporary = path + ".XXXXXX";
-    Fd file(::mkostemp(temporary.data(), O_CLOEXEC));  // a new file, 0600
-    if (!file.ok()) return failed("creating it");
+    Fd folder(::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::optional<FileReplacement> file =
+        folder.ok() ? FileReplacement::create(folder.get(), nameOf(path), 0600)
+                    : std::optional<FileReplacement>();
+    if (!file) return failed("creating it");
     // A report for other tools to read: readable as the folder allows.
-    bool written = ::fchmod(file.get(), 0644) == 0;
-    for (qsizetype done = 0; written && done < bytes.size();) {
-        const ssize_t n =
-            ::write(file.get(), bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        if (written) done += n;
-    }
-    if (!written || ::fsync(file.get()) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        const QString error = failed("writing it");
-        ::unlink(temporary.c_str());
-        return error;
-    }
+    if (::fchmod(file->fd(), 0644) != 0 ||
+        !file->write({bytes.constData(), static_cast<size_t>(bytes.size())}) || !file->flush() ||
+        !file->rename())
+        return failed("writing it");
     return {};
 }
 

@@ -6,15 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
+
+#include "base/file_replace.h"
 
 namespace quillo::commands {
 namespace {
 
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
-// Tries at a free temporary name before giving up (each name is random).
-constexpr int kTemporaryNameTries = 16;
 
 std::string why(int error) { return std::strerror(error); }
 
@@ -23,24 +22,6 @@ void makeParents(const std::string& path) {
     for (size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1))
         ::mkdir(path.substr(0, slash).c_str(), 0777);
-}
-
-std::string temporaryName(const std::string& name) {
-    static std::mt19937_64 random{std::random_device{}()};
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
-    return "." + name + "." + suffix + ".tmp";
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -82,28 +63,10 @@ std::optional<ReportFolder> ReportFolder::open(const std::string& given, std::st
 }
 
 std::string ReportFolder::write(const std::string& name, std::string_view bytes) const {
-    const std::string failed = "cannot write " + filePath(name) + " (";
-    std::string temporary;
-    Fd file;
-    for (int tries = 0; tries < kTemporaryNameTries && !file.ok(); ++tries) {
-        temporary = temporaryName(name);
-        // O_EXCL: never an existing file, nor a link, at that name.
-        file = Fd(::openat(folder_.get(), temporary.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
-        if (!file.ok() && errno != EEXIST) return failed + why(errno) + ")";
-    }
-    if (!file.ok()) return failed + why(EEXIST) + ")";
-    if (!writeAll(file.get(), bytes) || !file.close()) {
-        const int fault = errno;
-        ::unlinkat(folder_.get(), temporary.c_str(), 0);
-        return failed + why(fault) + ")";
-    }
-    if (::renameat(folder_.get(), temporary.c_str(), folder_.get(), name.c_str()) != 0) {
-        const int renameFault = errno;
-        ::unlinkat(folder_.get(), temporary.c_str(), 0);
-        return failed + why(renameFault) + ")";
-    }
-    return {};
+    const std::optional<ReplaceFailure> failure =
+        replaceFile(folder_.get(), name, bytes, kFileMode);
+    return failure ? "cannot write " + filePath(name) + " (" + why(failure->error) + ")"
+                   : std::string();
 }
 
 }  // namespace quillo::commands

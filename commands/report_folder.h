@@ -19,8 +19,9 @@ public:
     static std::optional<ReportFolder> open(const std::string& path, std::string& error);
 
     // Writes `bytes` as the file `name` of the folder: into a new temporary file (mode 0600)
-    // that is then renamed over `name`. A link of that name is replaced, and its target is
-    // never opened. Returns the message when it could not, empty when written.
+    // that is flushed to disk and then renamed over `name` (see base/file_replace.h). A link of
+    // that name is replaced, and its target is never opened. Returns the message when it could
+    // not, empty when written.
     std::string write(const std::string& name, std::string_view bytes) const;
 
     // The path of the folder's file `name`, as the user gave the folder.
