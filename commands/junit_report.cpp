@@ -1,12 +1,10 @@
 #include "commands/junit_report.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <QXmlStreamWriter>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include "base/fd.h"
 #include "base/file_replace.h"
@@ -81,21 +79,19 @@ QByteArray junitXml(const std::vector<CheckedEntry>& checked) {
 }
 
 QString writeWholeFile(const std::string& path, const QByteArray& bytes) {
-    const auto failed = [&path](const char* what) {
-        return QString::fromStdString("cannot write " + path + " (" + what + ": " +
-                                      std::strerror(errno) + ")");
-    };
+    // A report for other tools to read: a new file of the user's, with the mode the umask gives.
+    constexpr mode_t kNewFileMode = 0666;
     Fd folder(::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    std::optional<FileReplacement> file =
-        folder.ok() ? FileReplacement::create(folder.get(), nameOf(path), 0600)
-                    : std::optional<FileReplacement>();
-    if (!file) return failed("creating it");
-    // A report for other tools to read: readable as the folder allows.
-    if (::fchmod(file->fd(), 0644) != 0 ||
-        !file->write({bytes.constData(), static_cast<size_t>(bytes.size())}) || !file->flush() ||
-        !file->rename())
-        return failed("writing it");
-    return {};
+    const std::optional<ReplaceFailure> failure =
+        folder.ok()
+            ? replaceFile(folder.get(), nameOf(path),
+                          {bytes.constData(), static_cast<size_t>(bytes.size())}, kNewFileMode)
+            : ReplaceFailure{ReplaceFailure::Step::Creating, errno};
+    if (!failure) return {};
+    const char* step =
+        failure->step == ReplaceFailure::Step::Creating ? "creating it" : "writing it";
+    return QString::fromStdString("cannot write " + path + " (" + step + ": " +
+                                  std::strerror(failure->error) + ")");
 }
 
 }  // namespace quillo::commands

@@ -16,8 +16,9 @@ namespace quillo::commands {
 QByteArray junitXml(const std::vector<CheckedEntry>& checked);
 
 // Writes `bytes` to `path` whole or not at all: into a new file beside it, then renamed over it,
-// so that a link at `path` is replaced, never followed. Returns the message for the user, empty
-// when written.
+// so that a link at `path` is replaced, never followed. The file is new each time, with the mode
+// the umask gives (0644 under umask 022, 0600 under 077). Returns the message for the user,
+// empty when written.
 QString writeWholeFile(const std::string& path, const QByteArray& bytes);
 
 }  // namespace quillo::commands

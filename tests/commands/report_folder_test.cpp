@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "commands/junit_report.h"
 #include "tests/support/other_user.h"
 
 namespace quillo::commands {
@@ -128,6 +130,35 @@ TEST_F(ReportFolderTest, AFileThatCannotBeWrittenIsNamedAndLeavesNothing) {
     EXPECT_NE(message.find("cannot write " + folder + "/index.html"), std::string::npos) << message;
     EXPECT_EQ(::rmdir((folder + "/index.html").c_str()), 0);
     EXPECT_EQ(::rmdir(folder.c_str()), 0) << "no temporary file is left";
+}
+
+// The JUnit file, which may lie in a folder others read, is made new at each run with the mode
+// the umask gives: under umask 077 nobody else reads the targets and their queries.
+TEST(JunitFile, ANewFileHasTheModeTheUmaskGives) {
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const std::string path = temporary.filePath("junit.xml").toStdString();
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{077, 0600}, {022, 0644}, {027, 0640}};
+    for (const auto& c : cases) {
+        writeBytes(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);  // the old file's mode is not taken over
+        const mode_t previous = ::umask(c.umask);
+        const QString error = writeWholeFile(path, "<testsuites/>");
+        ::umask(previous);
+        EXPECT_EQ(error.toStdString(), "");
+        EXPECT_EQ(modeOf(path) & 07777, c.mode) << "under umask " << std::oct << c.umask;
+        EXPECT_EQ(bytesOf(path), "<testsuites/>");
+    }
+    EXPECT_EQ(
+        QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"junit.xml"})
+        << "no temporary file is left";
+    const std::string missing = temporary.filePath("missing/junit.xml").toStdString();
+    EXPECT_EQ(writeWholeFile(missing, "x").toStdString(),
+              "cannot write " + missing + " (creating it: No such file or directory)");
 }
 
 }  // namespace
