@@ -19,6 +19,10 @@ enum class SaveStep {
 // with the tests has it (see the root CMakeLists.txt); left unset, a save calls nothing.
 using SaveStepObserver = void (*)(SaveStep);
 void setSaveStepObserver(SaveStepObserver observer);
+// Told by a save at each step it reaches; tells the observer.
+void reachedSaveStep(SaveStep step);
+#else
+inline void reachedSaveStep(SaveStep) {}
 #endif
 
 }  // namespace quillo
