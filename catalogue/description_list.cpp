@@ -3,21 +3,13 @@
 #include <climits>
 #include <new>
 
+#include "base/utf8.h"
 #include "catalogue/list_error.h"
 
 namespace quillo {
 
 std::string fitDescription(const std::string& text) {
-    if (text.size() <= kMaxDescriptionBytes) return text;
-    size_t cut = kMaxDescriptionBytes;
-    // Step back over continuation bytes (10xxxxxx) so the cut falls before a whole character;
-    // a UTF-8 character has at most three of them.
-    for (int back = 0; back < 3 && cut > 0; ++back) {
-        if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80) break;
-        --cut;
-    }
-    if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) cut = kMaxDescriptionBytes;
-    return text.substr(0, cut);
+    return text.substr(0, utf8CutLength(text, kMaxDescriptionBytes));
 }
 
 void DescriptionList::makeRoom(size_t more) {

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace quillo::commands {
 namespace {
 
@@ -17,29 +19,6 @@ size_t terminalWidth(std::FILE* out) {
                                                                              : kFallbackWidth;
 }
 
-// The length of the UTF-8 character that starts `text`, and its code point; 0 when the bytes
-// there are not one (a stray byte, a sequence cut short, too long a form, a surrogate).
-size_t utf8Character(std::string_view text, char32_t& codePoint) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    size_t length = lead < 0x80                    ? 1
-                    : lead >= 0xc2 && lead <= 0xdf ? 2
-                    : lead >= 0xe0 && lead <= 0xef ? 3
-                    : lead >= 0xf0 && lead <= 0xf4 ? 4
-                                                   : 0;
-    if (length == 0 || length > text.size()) return 0;
-    codePoint = length == 1 ? lead : lead & (0x7f >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xc0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (byte(i) & 0x3f);
-    }
-    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint < kLeast[length] || codePoint > 0x10ffff ||
-        (codePoint >= 0xd800 && codePoint <= 0xdfff))
-        return 0;
-    return length;
-}
-
 // A control character moves the cursor or starts an escape on a terminal: the C0 ones and DEL,
 // and the C1 ones (U+0080 to U+009F; U+009B is CSI, as ESC [ is).
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
@@ -48,7 +27,7 @@ bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
 void cutToCharacters(std::string& line, size_t characters) {
     size_t seen = 0;
     for (size_t i = 0; i < line.size(); ++i) {
-        if ((static_cast<unsigned char>(line[i]) & 0xc0) == 0x80) continue;
+        if (isUtf8Continuation(line[i])) continue;
         if (seen++ == characters) {
             line.resize(i);
             return;
@@ -63,9 +42,8 @@ void cutToCharacters(std::string& line, size_t characters) {
 std::string printableText(std::string_view text) {
     std::string shown;
     while (!text.empty()) {
-        char32_t c = 0;
-        const size_t length = utf8Character(text, c);
-        if (length == 0 || isControl(c))
+        const size_t length = utf8SequenceLength(text);
+        if (length == 0 || isControl(utf8CodePoint(text.substr(0, length))))
             shown += '?';
         else
             shown.append(text.substr(0, length));
