@@ -1,10 +1,8 @@
 #include "commands/check_command.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
+#include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "commands/check_options.h"
 #include "commands/check_progress.h"
 #include "commands/check_report.h"
+#include "commands/check_run.h"
 #include "commands/check_verdict.h"
 #include "commands/command_arguments.h"
 #include "commands/junit_report.h"
@@ -24,119 +23,6 @@ namespace {
 constexpr int kAllPassed = 0;
 constexpr int kSomeFailed = 1;
 constexpr auto kHelperStartWait = std::chrono::seconds(60);
-
-// Runs the checks on the event loop, at most `jobs` at a time, and quits the loop once every
-// entry has its result (or the helper could not be started).
-class CheckRun {
-public:
-    CheckRun(SpoofChecker& checker, std::vector<CheckedEntry>& checked, const CheckOptions& options,
-             const ReportFolder& folder, CheckProgress& progress)
-        : checker_(checker),
-          checked_(checked),
-          options_(options),
-          folder_(folder),
-          progress_(progress) {}
-
-    // Returns the message when the helper could not be started, or a screenshot could not be
-    // written (no further entry is started then).
-    QString run() {
-        for (size_t i = 0; i < checked_.size(); ++i) waiting_.push_back(i);
-        QString startError;
-        // Started from inside the loop: a start that fails at once quits a loop that runs.
-        QTimer::singleShot(0, [this, &startError] {
-            checker_.start([this, &startError](const QString& error) {
-                startError = error;
-                if (!error.isEmpty()) return QCoreApplication::exit();
-                for (int job = 0; job < options_.jobs; ++job) next();
-            });
-        });
-        QCoreApplication::exec();
-        return startError.isEmpty() ? writeError_ : startError;
-    }
-
-private:
-    // Starts the next entry that needs the helper; entries that cannot be loaded are told on
-    // the way, in a loop (a long run of them must not nest calls).
-    void next() {
-        while (!waiting_.empty() && writeError_.isEmpty()) {
-            const size_t index = waiting_.front();
-            waiting_.pop_front();
-            CheckedEntry& one = checked_[index];
-            progress_.started(one.entry.description);
-            if (!one.entry.refusal.empty()) {
-                one.record = failedRecord(one.entry.refusal);
-                finish(index);
-                continue;
-            }
-            clocks_[index].start();
-            // The spoof and its control are loaded side by side: a page that changes with time
-            // changes the least between them.
-            loadsLeft_[index] = options_.compare ? 2 : 1;
-            load(index, false);
-            if (options_.compare) load(index, true);
-            return;
-        }
-        if (underWay_ == 0) QCoreApplication::exit();
-    }
-
-    // Loads the entry's spoof, or its control (the target as an address typed), again while it
-    // fails by the network or the wait and has retries left.
-    void load(size_t index, bool control) {
-        ++underWay_;
-        const CheckEntry& entry = checked_[index].entry;
-        const std::optional<QByteArray> referrer =
-            control ? std::nullopt : std::optional(QByteArray::fromStdString(entry.referrer));
-        checker_.check(QByteArray::fromStdString(entry.target), referrer, options_.loadWait,
-                       [this, index, control](const SpoofChecker::Answer& answer) {
-                           --underWay_;
-                           CheckedEntry& done = checked_[index];
-                           SpoofRecord record = answer.error.isEmpty()
-                                                    ? answer.record
-                                                    : failedRecord(answer.error.toStdString());
-                           int& attempts = control ? done.controlAttempts : done.attempts;
-                           if (failedByTheWay(answer, record) && attempts <= options_.retries) {
-                               ++attempts;
-                               return load(index, control);
-                           }
-                           if (control) {
-                               done.control = std::move(record);
-                               done.controlPng = answer.png;
-                           } else {
-                               done.record = std::move(record);
-                               done.png = answer.png;
-                           }
-                           if (--loadsLeft_[index] > 0) return;
-                           finish(index);
-                           next();
-                       });
-    }
-
-    // A failure that another load may not meet: the helper's call, the network, the wait.
-    static bool failedByTheWay(const SpoofChecker::Answer& answer, const SpoofRecord& record) {
-        return !answer.error.isEmpty() || record.timedOut || (record.error && !record.hops.empty());
-    }
-
-    void finish(size_t index) {
-        CheckedEntry& one = checked_[index];
-        judge(one, options_);
-        one.seconds = clocks_[index].isValid() ? clocks_[index].elapsed() / 1000.0 : 0;
-        if (const QString error = writeScreenshots(folder_, one, index, checked_.size());
-            !error.isEmpty() && writeError_.isEmpty())
-            writeError_ = error;
-        progress_.finished();
-    }
-
-    SpoofChecker& checker_;
-    std::vector<CheckedEntry>& checked_;
-    const CheckOptions& options_;
-    const ReportFolder& folder_;
-    CheckProgress& progress_;
-    std::deque<size_t> waiting_;
-    std::vector<int> loadsLeft_ = std::vector<int>(checked_.size(), 0);
-    std::vector<QElapsedTimer> clocks_ = std::vector<QElapsedTimer>(checked_.size());
-    int underWay_ = 0;
-    QString writeError_;
-};
 
 // The chosen entries of the spoof file, prepared; `error` tells why there are none.
 std::optional<std::vector<CheckedEntry>> chosenEntries(const CheckOptions& options,

@@ -1,0 +1,92 @@
+#include "commands/check_run.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <optional>
+
+#include "commands/check_verdict.h"
+
+namespace quillo::commands {
+
+QString CheckRun::run() {
+    for (size_t i = 0; i < checked_.size(); ++i) waiting_.push_back(i);
+    QString startError;
+    // Started from inside the loop: a start that fails at once quits a loop that runs.
+    QTimer::singleShot(0, [this, &startError] {
+        checker_.start([this, &startError](const QString& error) {
+            startError = error;
+            if (!error.isEmpty()) return QCoreApplication::exit();
+            for (int job = 0; job < options_.jobs; ++job) next();
+        });
+    });
+    QCoreApplication::exec();
+    return startError.isEmpty() ? writeError_ : startError;
+}
+
+void CheckRun::next() {
+    while (!waiting_.empty() && writeError_.isEmpty()) {
+        const size_t index = waiting_.front();
+        waiting_.pop_front();
+        CheckedEntry& one = checked_[index];
+        progress_.started(one.entry.description);
+        if (!one.entry.refusal.empty()) {
+            one.record = failedRecord(one.entry.refusal);
+            finish(index);
+            continue;
+        }
+        clocks_[index].start();
+        // The spoof and its control are loaded side by side: a page that changes with time
+        // changes the least between them.
+        loadsLeft_[index] = options_.compare ? 2 : 1;
+        load(index, false);
+        if (options_.compare) load(index, true);
+        return;
+    }
+    if (underWay_ == 0) QCoreApplication::exit();
+}
+
+void CheckRun::load(size_t index, bool control) {
+    ++underWay_;
+    const CheckEntry& entry = checked_[index].entry;
+    const std::optional<QByteArray> referrer =
+        control ? std::nullopt : std::optional(QByteArray::fromStdString(entry.referrer));
+    checker_.check(QByteArray::fromStdString(entry.target), referrer, options_.loadWait,
+                   [this, index, control](const SpoofChecker::Answer& answer) {
+                       --underWay_;
+                       CheckedEntry& done = checked_[index];
+                       SpoofRecord record = answer.error.isEmpty()
+                                                ? answer.record
+                                                : failedRecord(answer.error.toStdString());
+                       int& attempts = control ? done.controlAttempts : done.attempts;
+                       if (failedByTheWay(answer, record) && attempts <= options_.retries) {
+                           ++attempts;
+                           return load(index, control);
+                       }
+                       if (control) {
+                           done.control = std::move(record);
+                           done.controlPng = answer.png;
+                       } else {
+                           done.record = std::move(record);
+                           done.png = answer.png;
+                       }
+                       if (--loadsLeft_[index] > 0) return;
+                       finish(index);
+                       next();
+                   });
+}
+
+bool CheckRun::failedByTheWay(const SpoofChecker::Answer& answer, const SpoofRecord& record) {
+    return !answer.error.isEmpty() || record.timedOut || (record.error && !record.hops.empty());
+}
+
+void CheckRun::finish(size_t index) {
+    CheckedEntry& one = checked_[index];
+    judge(one, options_);
+    one.seconds = clocks_[index].isValid() ? clocks_[index].elapsed() / 1000.0 : 0;
+    if (const QString error = writeScreenshots(folder_, one, index, checked_.size());
+        !error.isEmpty() && writeError_.isEmpty())
+        writeError_ = error;
+    progress_.finished();
+}
+
+}  // namespace quillo::commands

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <deque>
+#include <vector>
+
+#include "browse/spoof_checker.h"
+#include "commands/check_options.h"
+#include "commands/check_progress.h"
+#include "commands/check_report.h"
+
+namespace quillo::commands {
+
+// Runs the checks on the event loop, at most `jobs` at a time, and quits the loop once every
+// entry has its result (or the helper could not be started).
+class CheckRun {
+public:
+    CheckRun(SpoofChecker& checker, std::vector<CheckedEntry>& checked, const CheckOptions& options,
+             const ReportFolder& folder, CheckProgress& progress)
+        : checker_(checker),
+          checked_(checked),
+          options_(options),
+          folder_(folder),
+          progress_(progress) {}
+
+    // Returns the message when the helper could not be started, or a screenshot could not be
+    // written (no further entry is started then).
+    QString run();
+
+private:
+    // Starts the next entry that needs the helper; entries that cannot be loaded are told on
+    // the way, in a loop (a long run of them must not nest calls).
+    void next();
+    // Loads the entry's spoof, or its control (the target as an address typed), again while it
+    // fails by the network or the wait and has retries left.
+    void load(size_t index, bool control);
+    // A failure that another load may not meet: the helper's call, the network, the wait.
+    static bool failedByTheWay(const SpoofChecker::Answer& answer, const SpoofRecord& record);
+    void finish(size_t index);
+
+    SpoofChecker& checker_;
+    std::vector<CheckedEntry>& checked_;
+    const CheckOptions& options_;
+    const ReportFolder& folder_;
+    CheckProgress& progress_;
+    std::deque<size_t> waiting_;
+    std::vector<int> loadsLeft_ = std::vector<int>(checked_.size(), 0);
+    std::vector<QElapsedTimer> clocks_ = std::vector<QElapsedTimer>(checked_.size());
+    int underWay_ = 0;
+    QString writeError_;
+};
+
+}  // namespace quillo::commands
