@@ -25,15 +25,15 @@ constexpr int kSomeFailed = 1;
 constexpr auto kHelperStartWait = std::chrono::seconds(60);
 
 // The chosen entries of the spoof file, prepared; `error` tells why there are none.
-std::optional<std::vector<CheckedEntry>> chosenEntries(const CheckOptions& options,
-                                                       std::string& error) {
+std::optional<std::vector<CheckResult>> chosenEntries(const CheckOptions& options,
+                                                      std::string& error) {
     const std::optional<std::vector<SpoofLine>> all = readCheckFile(options.file, error);
     if (!all) return std::nullopt;
     const std::optional<std::vector<SpoofLine>> picked = pickEntries(*all, options.entries, error);
     if (!picked) return std::nullopt;
-    std::vector<CheckedEntry> checked;
+    std::vector<CheckResult> checked;
     for (const SpoofLine& line : *picked) {
-        CheckedEntry one;
+        CheckResult one;
         one.entry = prepareCheckEntry(line);
         checked.push_back(std::move(one));
     }
@@ -51,7 +51,7 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
         printUsage();
         return kAllPassed;
     }
-    std::optional<std::vector<CheckedEntry>> checked = chosenEntries(*options, error);
+    std::optional<std::vector<CheckResult>> checked = chosenEntries(*options, error);
     if (!checked) return refuseCommand("check", error);
     if (!helperDisplay()) {
         std::fputs(
@@ -84,7 +84,7 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     std::printf("%s; report: %s\n", checkSummary(*checked, *options).c_str(),
                 folder->filePath("index.html").c_str());
     const bool allPassed = std::all_of(checked->begin(), checked->end(),
-                                       [](const CheckedEntry& one) { return one.passed; });
+                                       [](const CheckResult& one) { return one.passed; });
     return allPassed ? kAllPassed : kSomeFailed;
 }
 

@@ -63,7 +63,7 @@ QJsonValue fileJson(const QString& name) {
     return name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name);
 }
 
-QJsonValue comparisonJson(const CheckedEntry& checked) {
+QJsonValue comparisonJson(const CheckResult& checked) {
     if (!checked.comparison)
         return checked.notCompared.empty()
                    ? QJsonValue(QJsonValue::Null)
@@ -84,7 +84,7 @@ QJsonValue comparisonJson(const CheckedEntry& checked) {
 }
 
 // The entry's record (every key of it), then what the report adds.
-QJsonObject entryJson(const CheckedEntry& checked) {
+QJsonObject entryJson(const CheckResult& checked) {
     const CheckEntry& entry = checked.entry;
     const bool sent = entry.refusal.empty();
     QJsonObject object = recordJson(checked.record);
@@ -133,7 +133,7 @@ QString thumbnail(const QString& file, const char* alt) {
 }
 
 // With a comparison: the control's and the difference's pictures, and what differs.
-QString comparisonHtml(const CheckedEntry& checked) {
+QString comparisonHtml(const CheckResult& checked) {
     if (!checked.comparison)
         return "</td><td></td><td>" + (checked.notCompared.empty()
                                            ? QString()
@@ -155,7 +155,7 @@ QString comparisonHtml(const CheckedEntry& checked) {
     return "</td><td>" + thumbnail(checked.diffScreenshot, "difference") + "</td><td>" + what;
 }
 
-QString rowHtml(const CheckedEntry& checked, bool compared) {
+QString rowHtml(const CheckResult& checked, bool compared) {
     const CheckEntry& entry = checked.entry;
     const SpoofRecord& record = checked.record;
     QString landed = escaped(record.finalAddress);
@@ -192,24 +192,24 @@ QString screenshotName(size_t index, size_t count, const char* suffix) {
     return QString("entry-%1%2.png").arg(index + 1, digits, 10, QChar('0')).arg(suffix);
 }
 
-QByteArray reportJson(const std::vector<CheckedEntry>& checked) {
+QByteArray reportJson(const std::vector<CheckResult>& checked) {
     QJsonArray entries;
-    for (const CheckedEntry& one : checked) entries.append(entryJson(one));
+    for (const CheckResult& one : checked) entries.append(entryJson(one));
     return QJsonDocument(entries).toJson(QJsonDocument::Indented);
 }
 
-QByteArray reportHtml(const std::vector<CheckedEntry>& checked) {
+QByteArray reportHtml(const std::vector<CheckResult>& checked) {
     const auto count = [&](auto&& test) {
         return QString::number(std::count_if(checked.begin(), checked.end(), test));
     };
-    const bool compared = std::any_of(checked.begin(), checked.end(), [](const CheckedEntry& one) {
+    const bool compared = std::any_of(checked.begin(), checked.end(), [](const CheckResult& one) {
         return one.control.has_value();
     });
-    QString summary = count([](const CheckedEntry& one) { return one.passed; }) + " passed, " +
-                      count([](const CheckedEntry& one) { return !one.passed; }) + " failed, " +
-                      count([](const CheckedEntry& one) { return one.flaky; }) + " flaky";
+    QString summary = count([](const CheckResult& one) { return one.passed; }) + " passed, " +
+                      count([](const CheckResult& one) { return !one.passed; }) + " failed, " +
+                      count([](const CheckResult& one) { return one.flaky; }) + " flaky";
     if (compared)
-        summary += ", " + count([](const CheckedEntry& one) {
+        summary += ", " + count([](const CheckResult& one) {
                        return one.comparison && one.comparison->answers;
                    }) +
                    " answer the referrer";
@@ -232,13 +232,13 @@ QByteArray reportHtml(const std::vector<CheckedEntry>& checked) {
             "<th>Landed on</th><th>document.referrer</th><th>Title</th><th>Error</th></tr>\n";
     // Failed entries first, each group in file order.
     for (const bool passed : {false, true})
-        for (const CheckedEntry& one : checked)
+        for (const CheckResult& one : checked)
             if (one.passed == passed) html += rowHtml(one, compared);
     html += "</table>\n</body></html>\n";
     return html.toUtf8();
 }
 
-QString writeScreenshots(const ReportFolder& folder, CheckedEntry& checked, size_t index,
+QString writeScreenshots(const ReportFolder& folder, CheckResult& checked, size_t index,
                          size_t count) {
     struct Picture {
         QByteArray& png;
@@ -263,7 +263,7 @@ QString writeScreenshots(const ReportFolder& folder, CheckedEntry& checked, size
     return error;
 }
 
-QString writeCheckReport(const ReportFolder& folder, const std::vector<CheckedEntry>& checked) {
+QString writeCheckReport(const ReportFolder& folder, const std::vector<CheckResult>& checked) {
     if (QString error = writeFile(folder, "report.json", reportJson(checked)); !error.isEmpty())
         return error;
     return writeFile(folder, "index.html", reportHtml(checked));

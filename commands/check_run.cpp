@@ -27,7 +27,7 @@ void CheckRun::next() {
     while (!waiting_.empty() && writeError_.isEmpty()) {
         const size_t index = waiting_.front();
         waiting_.pop_front();
-        CheckedEntry& one = checked_[index];
+        CheckResult& one = checked_[index];
         progress_.started(one.entry.description);
         if (!one.entry.refusal.empty()) {
             one.record = failedRecord(one.entry.refusal);
@@ -53,7 +53,7 @@ void CheckRun::load(size_t index, bool control) {
     checker_.check(QByteArray::fromStdString(entry.target), referrer, options_.loadWait,
                    [this, index, control](const SpoofChecker::Answer& answer) {
                        --underWay_;
-                       CheckedEntry& done = checked_[index];
+                       CheckResult& done = checked_[index];
                        SpoofRecord record = answer.error.isEmpty()
                                                 ? answer.record
                                                 : failedRecord(answer.error.toStdString());
@@ -80,7 +80,7 @@ bool CheckRun::failedByTheWay(const SpoofChecker::Answer& answer, const SpoofRec
 }
 
 void CheckRun::finish(size_t index) {
-    CheckedEntry& one = checked_[index];
+    CheckResult& one = checked_[index];
     judge(one, options_);
     one.seconds = clocks_[index].isValid() ? clocks_[index].elapsed() / 1000.0 : 0;
     if (const QString error = writeScreenshots(folder_, one, index, checked_.size());

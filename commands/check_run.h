@@ -16,7 +16,7 @@ namespace quillo::commands {
 // entry has its result (or the helper could not be started).
 class CheckRun {
 public:
-    CheckRun(SpoofChecker& checker, std::vector<CheckedEntry>& checked, const CheckOptions& options,
+    CheckRun(SpoofChecker& checker, std::vector<CheckResult>& checked, const CheckOptions& options,
              const ReportFolder& folder, CheckProgress& progress)
         : checker_(checker),
           checked_(checked),
@@ -40,7 +40,7 @@ private:
     void finish(size_t index);
 
     SpoofChecker& checker_;
-    std::vector<CheckedEntry>& checked_;
+    std::vector<CheckResult>& checked_;
     const CheckOptions& options_;
     const ReportFolder& folder_;
     CheckProgress& progress_;

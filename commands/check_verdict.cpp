@@ -32,7 +32,7 @@ std::string checkFailure(const SpoofRecord& record, const std::string& referrerS
     return {};
 }
 
-void judge(CheckedEntry& checked, const CheckOptions& options) {
+void judge(CheckResult& checked, const CheckOptions& options) {
     checked.failure = checkFailure(checked.record, checked.entry.referrer);
     if (options.compare && checked.entry.refusal.empty()) {
         if (!checked.control) {
@@ -60,17 +60,17 @@ void judge(CheckedEntry& checked, const CheckOptions& options) {
     checked.flaky = checked.passed && (checked.attempts > 1 || checked.controlAttempts > 1);
 }
 
-std::string checkSummary(const std::vector<CheckedEntry>& checked, const CheckOptions& options) {
+std::string checkSummary(const std::vector<CheckResult>& checked, const CheckOptions& options) {
     const auto count = [&](auto&& test) {
         return std::to_string(std::count_if(checked.begin(), checked.end(), test));
     };
-    std::string summary = count([](const CheckedEntry& one) { return one.passed; }) + " of " +
+    std::string summary = count([](const CheckResult& one) { return one.passed; }) + " of " +
                           std::to_string(checked.size()) + " entries passed, " +
-                          count([](const CheckedEntry& one) { return !one.passed; }) + " failed";
+                          count([](const CheckResult& one) { return !one.passed; }) + " failed";
     if (options.retries > 0)
-        summary += ", " + count([](const CheckedEntry& one) { return one.flaky; }) + " flaky";
+        summary += ", " + count([](const CheckResult& one) { return one.flaky; }) + " flaky";
     if (options.compare)
-        summary += ", " + count([](const CheckedEntry& one) {
+        summary += ", " + count([](const CheckResult& one) {
                        return one.comparison && one.comparison->answers;
                    }) +
                    " answer the referrer";

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "browse/spoof_record.h"
 #include "commands/check_options.h"
-#include "commands/check_report.h"
+#include "commands/check_result.h"
 
 namespace quillo::commands {
 
@@ -20,10 +21,10 @@ std::string checkFailure(const SpoofRecord& record, const std::string& referrerS
 // The entry's verdict, from its loads: checkFailure of the spoof's; with --compare, the
 // comparison with the control (when both landed) and what --expect-difference or --expect-same
 // asks of it. An entry that passed on a later load is flaky, and passes.
-void judge(CheckedEntry& checked, const CheckOptions& options);
+void judge(CheckResult& checked, const CheckOptions& options);
 
 // "3 of 5 entries passed, 2 failed", then with --retries how many were flaky, and with
 // --compare how many pages answer the referrer.
-std::string checkSummary(const std::vector<CheckedEntry>& checked, const CheckOptions& options);
+std::string checkSummary(const std::vector<CheckResult>& checked, const CheckOptions& options);
 
 }  // namespace quillo::commands

@@ -16,7 +16,7 @@ QString textOf(const std::string& bytes) { return QString::fromStdString(bytes);
 
 QString secondsOf(double seconds) { return QString::number(seconds, 'f', 3); }
 
-QString requestsOf(const CheckedEntry& checked) {
+QString requestsOf(const CheckResult& checked) {
     QString text;
     for (const SpoofHop& hop : checked.record.hops)
         text += textOf(hop.method + " " + hop.address) +
@@ -38,14 +38,14 @@ QString requestsOf(const CheckedEntry& checked) {
 
 }  // namespace
 
-QByteArray junitXml(const std::vector<CheckedEntry>& checked) {
+QByteArray junitXml(const std::vector<CheckResult>& checked) {
     QByteArray xml;
     QXmlStreamWriter out(&xml);
     out.setAutoFormatting(true);
     out.writeStartDocument();
     double total = 0;
     long failures = 0;
-    for (const CheckedEntry& one : checked) {
+    for (const CheckResult& one : checked) {
         total += one.seconds;
         if (!one.passed) ++failures;
     }
@@ -57,7 +57,7 @@ QByteArray junitXml(const std::vector<CheckedEntry>& checked) {
     out.writeAttribute("errors", "0");
     out.writeAttribute("skipped", "0");
     out.writeAttribute("time", secondsOf(total));
-    for (const CheckedEntry& one : checked) {
+    for (const CheckResult& one : checked) {
         out.writeStartElement("testcase");
         out.writeAttribute("name", textOf(one.entry.description));
         out.writeAttribute("classname", "quillo check");

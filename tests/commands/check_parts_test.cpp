@@ -196,8 +196,8 @@ TEST(CheckVerdict, AnEntryPassesWhenItLandedBelow400WithItsReferrer) {
     EXPECT_EQ(failedRecord("Could not start").error, "Could not start");
 }
 
-std::vector<CheckedEntry> hostileEntries() {
-    CheckedEntry shown;
+std::vector<CheckResult> hostileEntries() {
+    CheckResult shown;
     shown.entry = {"<script>alert(1)</script> & co", "http://a/?x=\"1\"", "https://r/", ""};
     shown.record = landed(200, false);
     shown.screenshot = "entry-001.png";
@@ -208,7 +208,7 @@ std::vector<CheckedEntry> hostileEntries() {
         {"GET", "http://a/?x=\"1\"", "https://r/<b>", 200u, {}, false, "cross-<site>"});
     shown.comparison =
         Comparison{true, {"title: \"<i>\" with the referrer"}, {"+ <u>new</u>"}, 0.5, {}};
-    CheckedEntry refused;
+    CheckResult refused;
     refused.entry = {"bad", "a.example", "", "The referrer holds a line break"};
     refused.record = failedRecord("The referrer holds a line break");
     return {shown, refused};
