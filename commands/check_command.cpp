@@ -1,7 +1,6 @@
 #include "commands/check_command.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "commands/check_progress.h"
 #include "commands/check_report.h"
 #include "commands/check_run.h"
+#include "commands/check_summary.h"
 #include "commands/check_verdict.h"
 #include "commands/command_arguments.h"
 #include "commands/junit_report.h"
@@ -81,11 +81,10 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
         std::fprintf(stderr, "quillo check: %s\n", writeError.toLocal8Bit().constData());
         return kSomeFailed;
     }
-    std::printf("%s; report: %s\n", checkSummary(*checked, *options).c_str(),
+    const CheckCounts counts = countResults(*checked);
+    std::printf("%s; report: %s\n", checkSummary(counts, *options).c_str(),
                 folder->filePath("index.html").c_str());
-    const bool allPassed = std::all_of(checked->begin(), checked->end(),
-                                       [](const CheckResult& one) { return one.passed; });
-    return allPassed ? kAllPassed : kSomeFailed;
+    return counts.failed == 0 ? kAllPassed : kSomeFailed;
 }
 
 }  // namespace quillo::commands

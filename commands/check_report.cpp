@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "commands/check_summary.h"
+
 namespace quillo::commands {
 namespace {
 
@@ -199,20 +201,12 @@ QByteArray reportJson(const std::vector<CheckResult>& checked) {
 }
 
 QByteArray reportHtml(const std::vector<CheckResult>& checked) {
-    const auto count = [&](auto&& test) {
-        return QString::number(std::count_if(checked.begin(), checked.end(), test));
-    };
-    const bool compared = std::any_of(checked.begin(), checked.end(), [](const CheckResult& one) {
-        return one.control.has_value();
-    });
-    QString summary = count([](const CheckResult& one) { return one.passed; }) + " passed, " +
-                      count([](const CheckResult& one) { return !one.passed; }) + " failed, " +
-                      count([](const CheckResult& one) { return one.flaky; }) + " flaky";
-    if (compared)
-        summary += ", " + count([](const CheckResult& one) {
-                       return one.comparison && one.comparison->answers;
-                   }) +
-                   " answer the referrer";
+    const CheckCounts counts = countResults(checked);
+    const bool compared = counts.compared > 0;
+    QString summary = QString::number(counts.passed) + " passed, " +
+                      QString::number(counts.failed) + " failed, " + QString::number(counts.flaky) +
+                      " flaky";
+    if (compared) summary += ", " + QString::number(counts.answering) + " answer the referrer";
     QString html =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quillo check</title>\n"
         "<style>body{font-family:sans-serif}table{border-collapse:collapse}"

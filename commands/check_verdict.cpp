@@ -1,7 +1,5 @@
 #include "commands/check_verdict.h"
 
-#include <algorithm>
-
 #include "browse/web_address.h"
 
 namespace quillo::commands {
@@ -58,23 +56,6 @@ void judge(CheckResult& checked, const CheckOptions& options) {
     }
     checked.passed = checked.failure.empty();
     checked.flaky = checked.passed && (checked.attempts > 1 || checked.controlAttempts > 1);
-}
-
-std::string checkSummary(const std::vector<CheckResult>& checked, const CheckOptions& options) {
-    const auto count = [&](auto&& test) {
-        return std::to_string(std::count_if(checked.begin(), checked.end(), test));
-    };
-    std::string summary = count([](const CheckResult& one) { return one.passed; }) + " of " +
-                          std::to_string(checked.size()) + " entries passed, " +
-                          count([](const CheckResult& one) { return !one.passed; }) + " failed";
-    if (options.retries > 0)
-        summary += ", " + count([](const CheckResult& one) { return one.flaky; }) + " flaky";
-    if (options.compare)
-        summary += ", " + count([](const CheckResult& one) {
-                       return one.comparison && one.comparison->answers;
-                   }) +
-                   " answer the referrer";
-    return summary;
 }
 
 }  // namespace quillo::commands

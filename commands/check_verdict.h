@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "browse/spoof_record.h"
 #include "commands/check_options.h"
@@ -22,9 +21,5 @@ std::string checkFailure(const SpoofRecord& record, const std::string& referrerS
 // comparison with the control (when both landed) and what --expect-difference or --expect-same
 // asks of it. An entry that passed on a later load is flaky, and passes.
 void judge(CheckResult& checked, const CheckOptions& options);
-
-// "3 of 5 entries passed, 2 failed", then with --retries how many were flaky, and with
-// --compare how many pages answer the referrer.
-std::string checkSummary(const std::vector<CheckResult>& checked, const CheckOptions& options);
 
 }  // namespace quillo::commands

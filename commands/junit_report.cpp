@@ -8,6 +8,7 @@
 
 #include "base/fd.h"
 #include "base/file_replace.h"
+#include "commands/check_summary.h"
 
 namespace quillo::commands {
 namespace {
@@ -44,16 +45,13 @@ QByteArray junitXml(const std::vector<CheckResult>& checked) {
     out.setAutoFormatting(true);
     out.writeStartDocument();
     double total = 0;
-    long failures = 0;
-    for (const CheckResult& one : checked) {
-        total += one.seconds;
-        if (!one.passed) ++failures;
-    }
+    for (const CheckResult& one : checked) total += one.seconds;
+    const CheckCounts counts = countResults(checked);
     out.writeStartElement("testsuites");
     out.writeStartElement("testsuite");
     out.writeAttribute("name", "quillo check");
-    out.writeAttribute("tests", QString::number(checked.size()));
-    out.writeAttribute("failures", QString::number(failures));
+    out.writeAttribute("tests", QString::number(counts.entries));
+    out.writeAttribute("failures", QString::number(counts.failed));
     out.writeAttribute("errors", "0");
     out.writeAttribute("skipped", "0");
     out.writeAttribute("time", secondsOf(total));

@@ -1,0 +1,26 @@
+#include "commands/check_summary.h"
+
+namespace quillo::commands {
+
+CheckCounts countResults(const std::vector<CheckResult>& results) {
+    CheckCounts counts;
+    counts.entries = results.size();
+    for (const CheckResult& result : results) {
+        ++(result.passed ? counts.passed : counts.failed);
+        if (result.flaky) ++counts.flaky;
+        if (result.control) ++counts.compared;
+        if (result.comparison && result.comparison->answers) ++counts.answering;
+    }
+    return counts;
+}
+
+std::string checkSummary(const CheckCounts& counts, const CheckOptions& options) {
+    std::string summary = std::to_string(counts.passed) + " of " + std::to_string(counts.entries) +
+                          " entries passed, " + std::to_string(counts.failed) + " failed";
+    if (options.retries > 0) summary += ", " + std::to_string(counts.flaky) + " flaky";
+    if (options.compare)
+        summary += ", " + std::to_string(counts.answering) + " answer the referrer";
+    return summary;
+}
+
+}  // namespace quillo::commands
