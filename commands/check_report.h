@@ -12,9 +12,6 @@ namespace quillo::commands {
 // `suffix` "entry-007-control.png".
 QString screenshotName(size_t index, size_t count, const char* suffix = "");
 
-// report.json: an array with one object per entry, every key present (null where unknown).
-QByteArray reportJson(const std::vector<CheckResult>& checked);
-
 // index.html: a table with a thumbnail of each entry's screenshot; every text is escaped.
 QByteArray reportHtml(const std::vector<CheckResult>& checked);
 

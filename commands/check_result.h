@@ -36,4 +36,8 @@ struct CheckResult {
     QString diffScreenshot;
 };
 
+// A text of the record as the report's writers show it: spoofs.txt and the pages give bytes, and
+// a byte that is not UTF-8 shows as U+FFFD.
+inline QString textOf(const std::string& bytes) { return QString::fromStdString(bytes); }
+
 }  // namespace quillo::commands

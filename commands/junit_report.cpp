@@ -13,8 +13,6 @@
 namespace quillo::commands {
 namespace {
 
-QString textOf(const std::string& bytes) { return QString::fromStdString(bytes); }
-
 QString secondsOf(double seconds) { return QString::number(seconds, 'f', 3); }
 
 QString requestsOf(const CheckResult& checked) {

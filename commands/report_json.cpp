@@ -1,0 +1,113 @@
+#include "commands/report_json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quillo::commands {
+namespace {
+
+QJsonValue jsonOf(const std::optional<std::string>& text) {
+    return text ? QJsonValue(textOf(*text)) : QJsonValue(QJsonValue::Null);
+}
+QJsonValue jsonOf(const std::optional<unsigned>& number) {
+    return number ? QJsonValue(static_cast<qint64>(*number)) : QJsonValue(QJsonValue::Null);
+}
+QJsonValue jsonOf(const std::optional<std::vector<std::string>>& texts) {
+    if (!texts) return QJsonValue(QJsonValue::Null);
+    QJsonArray array;
+    for (const std::string& text : *texts) array.append(textOf(text));
+    return array;
+}
+QJsonValue jsonOf(const std::optional<bool>& flag) {
+    return flag ? QJsonValue(*flag) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonArray hopsJson(const std::vector<SpoofHop>& hops) {
+    namespace key = record_key;
+    QJsonArray array;
+    for (const SpoofHop& hop : hops) {
+        array.append(QJsonObject{
+            {key::kMethod, textOf(hop.method)},
+            {key::kAddress, textOf(hop.address)},
+            {key::kStatus, jsonOf(hop.status)},
+            {key::kReferer, jsonOf(hop.referer)},
+            {key::kFetchSite, jsonOf(hop.fetchSite)},
+            {key::kReferrerPolicy, jsonOf(hop.referrerPolicy)},
+        });
+    }
+    return array;
+}
+
+// Every key of the record.
+QJsonObject recordJson(const SpoofRecord& record) {
+    namespace key = record_key;
+    return QJsonObject{
+        {key::kHops, hopsJson(record.hops)},
+        {key::kFinalAddress, jsonOf(record.finalAddress)},
+        {key::kStatus, jsonOf(record.status)},
+        {key::kDocumentReferrer, jsonOf(record.documentReferrer)},
+        {key::kReferrerMatches, jsonOf(record.referrerMatches)},
+        {key::kTitle, jsonOf(record.title)},
+        {key::kVisibleText, jsonOf(record.visibleText)},
+        {key::kCookieNames, jsonOf(record.cookieNames)},
+        {key::kError, jsonOf(record.error)},
+        {key::kTimedOut, record.timedOut},
+    };
+}
+
+QJsonValue fileJson(const QString& name) {
+    return name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name);
+}
+
+QJsonValue comparisonJson(const CheckResult& checked) {
+    if (!checked.comparison)
+        return checked.notCompared.empty()
+                   ? QJsonValue(QJsonValue::Null)
+                   : QJsonValue(QJsonObject{{"not_compared", textOf(checked.notCompared)}});
+    const Comparison& comparison = *checked.comparison;
+    QJsonArray differences, textDiff;
+    for (const std::string& line : comparison.differences) differences.append(textOf(line));
+    for (const std::string& line : comparison.textDiff) textDiff.append(textOf(line));
+    return QJsonObject{
+        {"answers_referrer", comparison.answers},
+        {"differences", differences},
+        {"text_diff", textDiff},
+        {"pixel_share",
+         comparison.pixelShare ? QJsonValue(*comparison.pixelShare) : QJsonValue(QJsonValue::Null)},
+        {"diff_screenshot", fileJson(checked.diffScreenshot)},
+        {"tolerance", textOf(comparisonTolerance())},
+    };
+}
+
+// The entry's record (every key of it), then what the report adds.
+QJsonObject entryJson(const CheckResult& checked) {
+    const CheckEntry& entry = checked.entry;
+    const bool sent = entry.refusal.empty();
+    QJsonObject object = recordJson(checked.record);
+    object.insert("description", textOf(entry.description));
+    object.insert("target", textOf(entry.target));
+    object.insert("referrer",
+                  sent ? QJsonValue(textOf(entry.referrer)) : QJsonValue(QJsonValue::Null));
+    object.insert("screenshot", fileJson(checked.screenshot));
+    object.insert("passed", checked.passed);
+    object.insert("flaky", checked.flaky);
+    object.insert("attempts", checked.attempts);
+    object.insert("failure", checked.passed ? QJsonValue(QJsonValue::Null)
+                                            : QJsonValue(textOf(checked.failure)));
+    object.insert("control", checked.control ? QJsonValue(recordJson(*checked.control))
+                                             : QJsonValue(QJsonValue::Null));
+    object.insert("control_screenshot", fileJson(checked.controlScreenshot));
+    object.insert("comparison", comparisonJson(checked));
+    return object;
+}
+
+}  // namespace
+
+QByteArray reportJson(const std::vector<CheckResult>& checked) {
+    QJsonArray entries;
+    for (const CheckResult& one : checked) entries.append(entryJson(one));
+    return QJsonDocument(entries).toJson(QJsonDocument::Indented);
+}
+
+}  // namespace quillo::commands
