@@ -12,9 +12,6 @@ namespace quillo::commands {
 // `suffix` "entry-007-control.png".
 QString screenshotName(size_t index, size_t count, const char* suffix = "");
 
-// index.html: a table with a thumbnail of each entry's screenshot; every text is escaped.
-QByteArray reportHtml(const std::vector<CheckResult>& checked);
-
 // Writes the entry's pictures into `folder` under screenshotName (the spoof's, and with a
 // comparison the control's and the difference's), as soon as the entry has its result, and lets
 // go of their bytes: only the text of a result stays in memory. Returns the message for the

@@ -19,6 +19,7 @@
 #include "commands/check_options.h"
 #include "commands/check_progress.h"
 #include "commands/check_report.h"
+#include "commands/report_html.h"
 #include "commands/report_json.h"
 #include "commands/check_verdict.h"
 
