@@ -8,6 +8,7 @@
 
 #include "base/fd.h"
 #include "base/file_replace.h"
+#include "browse/hop_text.h"
 #include "commands/check_summary.h"
 
 namespace quillo::commands {
@@ -17,12 +18,11 @@ QString secondsOf(double seconds) { return QString::number(seconds, 'f', 3); }
 
 QString requestsOf(const CheckResult& checked) {
     QString text;
-    for (const SpoofHop& hop : checked.record.hops)
-        text += textOf(hop.method + " " + hop.address) +
-                (hop.status ? " -> " + QString::number(*hop.status) : QString()) +
-                "\n  Referer: " + (hop.referer ? textOf(*hop.referer) : "(none sent)") +
-                (hop.fetchSite ? "\n  Sec-Fetch-Site: " + textOf(*hop.fetchSite) : QString()) +
-                "\n";
+    for (const SpoofHop& hop : checked.record.hops) {
+        const std::vector<std::string> lines = hopLines(hop);
+        text += textOf(lines.front()) + "\n";
+        for (size_t i = 1; i < lines.size(); ++i) text += "  " + textOf(lines[i]) + "\n";
+    }
     if (checked.record.finalAddress)
         text += "Landed on: " + textOf(*checked.record.finalAddress) + "\n";
     if (checked.flaky) text += "Flaky: passed on load " + QString::number(checked.attempts) + "\n";

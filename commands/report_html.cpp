@@ -1,7 +1,9 @@
 #include "commands/report_html.h"
 
+#include <QStringList>
 #include <initializer_list>
 
+#include "browse/hop_text.h"
 #include "commands/check_summary.h"
 
 namespace quillo::commands {
@@ -27,16 +29,13 @@ QString element(const char* tag, const QString& inner) {
 }
 QString cell(const QString& inner) { return element("td", inner); }
 
+// Each hop an item, its lines (see hopLines) one under the other.
 QString hopsHtml(const std::vector<SpoofHop>& hops) {
     QString items;
     for (const SpoofHop& hop : hops) {
-        QString item = escaped(hop.method) + " " + escaped(hop.address);
-        if (hop.status) item += " &rarr; " + QString::number(*hop.status);
-        item += "<br>Referer: " +
-                (hop.referer ? element("code", escaped(*hop.referer)) : QString("(none sent)"));
-        if (hop.fetchSite) item += "<br>Sec-Fetch-Site: " + escaped(*hop.fetchSite);
-        if (hop.referrerPolicy) item += "<br>Referrer-Policy: " + escaped(*hop.referrerPolicy);
-        items += element("li", item);
+        QStringList lines;
+        for (const std::string& line : hopLines(hop)) lines.append(escaped(line));
+        items += element("li", lines.join("<br>"));
     }
     return element("ol", items);
 }

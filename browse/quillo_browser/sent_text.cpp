@@ -1,15 +1,12 @@
 #include "browse/quillo_browser/sent_text.h"
 
-#include <cstdio>
+#include <vector>
 
 namespace quillo {
 namespace {
 
 constexpr char kNoSpoof[] = "No spoof was loaded in this window.";
 constexpr char kNothingYet[] = "The spoof's first request has not been sent yet.";
-constexpr char kRedirected[] = "a redirect (its code is not known)";
-constexpr char kNoAnswer[] = "no answer yet";
-constexpr char kNoReferer[] = "(none sent)";
 constexpr char kDiffers[] =
     "!! document.referrer differs from the Referer sent with the page's request.";
 constexpr char kMatches[] = "document.referrer is the Referer sent.";
@@ -17,15 +14,12 @@ constexpr char kNavigatedAway[] =
     "You have gone on from the spoof's page since: later pages are not part of the spoof, and "
     "what they sent is not shown here.";
 
+// The hop's lines (see hopLines), the first numbered and the others under it.
 std::string hopText(size_t number, const SpoofHop& hop) {
-    std::string text = std::to_string(number) + ". " + hop.method + " " + escapedBytes(hop.address);
-    text += "\n   Status: ";
-    text += hop.status ? std::to_string(*hop.status) : hop.redirected ? kRedirected : kNoAnswer;
-    text += "\n   Referer: ";
-    text += hop.referer ? escapedBytes(*hop.referer) : kNoReferer;
-    if (hop.fetchSite) text += "\n   Sec-Fetch-Site: " + escapedBytes(*hop.fetchSite);
-    if (hop.referrerPolicy) text += "\n   Referrer-Policy: " + escapedBytes(*hop.referrerPolicy);
-    return text + "\n";
+    const std::vector<std::string> lines = hopLines(hop);
+    std::string text = std::to_string(number) + ". " + lines.front() + "\n";
+    for (size_t i = 1; i < lines.size(); ++i) text += "   " + lines[i] + "\n";
+    return text;
 }
 
 std::string landedText(const SpoofLog& log) {
@@ -38,23 +32,6 @@ std::string landedText(const SpoofLog& log) {
 }
 
 }  // namespace
-
-std::string escapedBytes(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\\') {
-            text += "\\\\";
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            text += c;
-        } else {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            text += escape;
-        }
-    }
-    return text;
-}
 
 std::string sentText(const SpoofLog& log) {
     if (log.stage == SpoofLog::Stage::None) return kNoSpoof;

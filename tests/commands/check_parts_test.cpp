@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,9 +20,10 @@
 #include "commands/check_options.h"
 #include "commands/check_progress.h"
 #include "commands/check_report.h"
+#include "commands/check_verdict.h"
+#include "commands/junit_report.h"
 #include "commands/report_html.h"
 #include "commands/report_json.h"
-#include "commands/check_verdict.h"
 
 namespace quillo::commands {
 namespace {
@@ -312,6 +314,22 @@ TEST(CheckReport, TheIndexEscapesEveryText) {
           "Sec-Fetch-Site: cross-&lt;site&gt;", "<img src=\"entry-001.png\"",
           "differs from the header", "failed: document.referrer &lt;differs&gt;"})
         EXPECT_NE(html.find(escaped), std::string::npos) << escaped;
+}
+
+// The JUnit file tells each entry's requests as the window does, its markup escaped.
+TEST(CheckReport, TheJUnitFileTellsTheRequestsAsTheWindowDoes) {
+    QXmlStreamReader xml(junitXml(hostileEntries()));
+    std::vector<std::string> outs;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"system-out")
+            outs.push_back(xml.readElementText().toStdString());
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    ASSERT_EQ(outs.size(), 2u);
+    EXPECT_EQ(outs[0],
+              "GET http://a/?x=\"1\"\n  Status: 200\n  Referer: https://r/<b>\n"
+              "  Sec-Fetch-Site: cross-<site>\nLanded on: http://127.0.0.1/\n"
+              "Answers the referrer:\n  title: \"<i>\" with the referrer\n");
+    EXPECT_EQ(outs[1], "");
 }
 
 TEST(CheckReport, ScreenshotsAreNumberedToSortInOrder) {

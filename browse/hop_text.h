@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "browse/spoof_record.h"
+
+namespace quillo {
+
+// One request of a spoof's chain in plain words, as a window's "What was sent", the JUnit
+// file's system-out and index.html all show it.
+
+// Bytes as a person can read them exactly: printable ASCII as it is, a backslash doubled, and
+// every other byte (a control byte, a byte of 128 and above) as \xNN.
+std::string escapedBytes(std::string_view bytes);
+
+// The lines of `hop`, none with a line break: its method and address, its status (or why none
+// is known), the Referer sent or "(none sent)", then its Sec-Fetch-Site and the answer's
+// Referrer-Policy when known. Every text of a page or a spoof file is escaped by escapedBytes.
+std::vector<std::string> hopLines(const SpoofHop& hop);
+
+}  // namespace quillo

@@ -1,0 +1,42 @@
+// One request of a spoof's chain in plain words, which the window, the JUnit file and
+// index.html all show.
+
+#include "browse/hop_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillo {
+namespace {
+
+TEST(HopText, EachHopIsItsLinesWithEveryByteOfAPageEscaped) {
+    const struct {
+        const char* name;
+        SpoofHop hop;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"all known",
+         {"GET", "http://t.example/b\xc3\xbc", "https://r.example/\x01", 200u, "no-referrer", false,
+          "cross-site"},
+         {"GET http://t.example/b\\xc3\\xbc", "Status: 200", "Referer: https://r.example/\\x01",
+          "Sec-Fetch-Site: cross-site", "Referrer-Policy: no-referrer"}},
+        {"a redirect of no known code, no Referer",
+         {"GET", "http://t.example/", std::nullopt, std::nullopt, std::nullopt, true, std::nullopt},
+         {"GET http://t.example/", "Status: a redirect (its code is not known)",
+          "Referer: (none sent)"}},
+        {"no answer, an empty Referer",
+         {"POST", "http://t.example/", "", std::nullopt, std::nullopt, false, std::nullopt},
+         {"POST http://t.example/", "Status: no answer yet", "Referer: "}},
+        {"a page's line break",
+         {"GET", "http://t.example/", "r", 302u, "a\r\nSet-Cookie: x", false, std::nullopt},
+         {"GET http://t.example/", "Status: 302", "Referer: r",
+          "Referrer-Policy: a\\x0d\\x0aSet-Cookie: x"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hopLines(c.hop), c.lines) << c.name;
+}
+
+}  // namespace
+}  // namespace quillo
