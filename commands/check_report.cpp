@@ -27,12 +27,13 @@ QString writeScreenshots(const ReportFolder& folder, CheckResult& checked, size_
         QString& name;
         const char* suffix;
     };
-    QByteArray noDiff;
+    QByteArray none;
+    QString noName;
     Picture pictures[] = {
-        {checked.png, checked.screenshot, ""},
-        {checked.controlPng, checked.controlScreenshot, "-control"},
-        {checked.comparison ? checked.comparison->diffPng : noDiff, checked.diffScreenshot,
-         "-diff"},
+        {checked.spoof.png, checked.spoof.screenshot, ""},
+        {checked.control ? checked.control->png : none,
+         checked.control ? checked.control->screenshot : noName, "-control"},
+        {checked.comparison ? checked.comparison->diffPng : none, checked.diffScreenshot, "-diff"},
     };
     QString error;
     for (Picture& picture : pictures) {

@@ -11,25 +11,27 @@
 
 namespace quillo::commands {
 
+// One load of an entry, the spoof's or its control's: the helper's answer as it came (its
+// record, or why the call failed as the record's error) and its picture, kept whole.
+struct LoadResult {
+    SpoofRecord record;
+    QByteArray png;      // the snapshot, until it is written (see writeScreenshots)
+    QString screenshot;  // the PNG's file name in the report folder; empty when none
+    // How many times it was loaded (see CheckOptions::retries).
+    int attempts = 1;
+};
+
 // What came of one entry of `quillo check`: what was asked, what came back, and the verdict.
 // The verdict (check_verdict.h) fills it in; the report's writers only read it.
 struct CheckResult {
     CheckEntry entry;
-    SpoofRecord record;
-    QByteArray png;  // the snapshot, until it is written (see writeScreenshots)
+    LoadResult spoof;
+    // With --compare: the control's load (the target as an address typed, no Referer).
+    std::optional<LoadResult> control;
     bool passed = false;
-    QString screenshot;   // the PNG's file name in the report folder; empty when none
     std::string failure;  // why it did not pass (see checkFailure)
-    // How many times the spoof was loaded (see CheckOptions::retries); passed on a later load:
-    // flaky.
-    int attempts = 1;
-    bool flaky = false;
-    double seconds = 0;  // from the entry's first load to its verdict
-    // With --compare: the control's load (an address typed, no Referer), as the spoof's.
-    std::optional<SpoofRecord> control;
-    QByteArray controlPng;
-    int controlAttempts = 1;
-    QString controlScreenshot;
+    bool flaky = false;   // passed on a later load
+    double seconds = 0;   // from the entry's first load to its verdict
     // The two compared; none when either did not land (`notCompared` says why).
     std::optional<Comparison> comparison;
     std::string notCompared;

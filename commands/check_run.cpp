@@ -30,7 +30,7 @@ void CheckRun::next() {
         CheckResult& one = checked_[index];
         progress_.started(one.entry.description);
         if (!one.entry.refusal.empty()) {
-            one.record = failedRecord(one.entry.refusal);
+            one.spoof.record = failedRecord(one.entry.refusal);
             finish(index);
             continue;
         }
@@ -38,6 +38,7 @@ void CheckRun::next() {
         // The spoof and its control are loaded side by side: a page that changes with time
         // changes the least between them.
         loadsLeft_[index] = options_.compare ? 2 : 1;
+        if (options_.compare) one.control.emplace();
         load(index, false);
         if (options_.compare) load(index, true);
         return;
@@ -50,29 +51,23 @@ void CheckRun::load(size_t index, bool control) {
     const CheckEntry& entry = checked_[index].entry;
     const std::optional<QByteArray> referrer =
         control ? std::nullopt : std::optional(QByteArray::fromStdString(entry.referrer));
-    checker_.check(QByteArray::fromStdString(entry.target), referrer, options_.loadWait,
-                   [this, index, control](const SpoofChecker::Answer& answer) {
-                       --underWay_;
-                       CheckResult& done = checked_[index];
-                       SpoofRecord record = answer.error.isEmpty()
-                                                ? answer.record
-                                                : failedRecord(answer.error.toStdString());
-                       int& attempts = control ? done.controlAttempts : done.attempts;
-                       if (failedByTheWay(answer, record) && attempts <= options_.retries) {
-                           ++attempts;
-                           return load(index, control);
-                       }
-                       if (control) {
-                           done.control = std::move(record);
-                           done.controlPng = answer.png;
-                       } else {
-                           done.record = std::move(record);
-                           done.png = answer.png;
-                       }
-                       if (--loadsLeft_[index] > 0) return;
-                       finish(index);
-                       next();
-                   });
+    checker_.check(
+        QByteArray::fromStdString(entry.target), referrer, options_.loadWait,
+        [this, index, control](const SpoofChecker::Answer& answer) {
+            --underWay_;
+            LoadResult& done = control ? *checked_[index].control : checked_[index].spoof;
+            SpoofRecord record =
+                answer.error.isEmpty() ? answer.record : failedRecord(answer.error.toStdString());
+            if (failedByTheWay(answer, record) && done.attempts <= options_.retries) {
+                ++done.attempts;
+                return load(index, control);
+            }
+            done.record = std::move(record);
+            done.png = answer.png;
+            if (--loadsLeft_[index] > 0) return;
+            finish(index);
+            next();
+        });
 }
 
 bool CheckRun::failedByTheWay(const SpoofChecker::Answer& answer, const SpoofRecord& record) {

@@ -31,17 +31,18 @@ std::string checkFailure(const SpoofRecord& record, const std::string& referrerS
 }
 
 void judge(CheckResult& checked, const CheckOptions& options) {
-    checked.failure = checkFailure(checked.record, checked.entry.referrer);
+    const SpoofRecord& spoof = checked.spoof.record;
+    checked.failure = checkFailure(spoof, checked.entry.referrer);
     if (options.compare && checked.entry.refusal.empty()) {
         if (!checked.control) {
             checked.notCompared = "it was loaded only with the referrer";
-        } else if (const std::string why = notLanded(checked.record); !why.empty()) {
+        } else if (const std::string why = notLanded(spoof); !why.empty()) {
             checked.notCompared = "with the referrer, " + why;
-        } else if (const std::string why = notLanded(*checked.control); !why.empty()) {
+        } else if (const std::string why = notLanded(checked.control->record); !why.empty()) {
             checked.notCompared = "without the referrer, " + why;
         } else {
-            checked.comparison =
-                compareLoads(checked.record, checked.png, *checked.control, checked.controlPng);
+            checked.comparison = compareLoads(spoof, checked.spoof.png, checked.control->record,
+                                              checked.control->png);
         }
         using Expect = CheckOptions::Expect;
         if (options.expect != Expect::Nothing && checked.failure.empty()) {
@@ -55,7 +56,8 @@ void judge(CheckResult& checked, const CheckOptions& options) {
         }
     }
     checked.passed = checked.failure.empty();
-    checked.flaky = checked.passed && (checked.attempts > 1 || checked.controlAttempts > 1);
+    checked.flaky = checked.passed && (checked.spoof.attempts > 1 ||
+                                       (checked.control && checked.control->attempts > 1));
 }
 
 }  // namespace quillo::commands

@@ -18,14 +18,15 @@ QString secondsOf(double seconds) { return QString::number(seconds, 'f', 3); }
 
 QString requestsOf(const CheckResult& checked) {
     QString text;
-    for (const SpoofHop& hop : checked.record.hops) {
+    const SpoofRecord& record = checked.spoof.record;
+    for (const SpoofHop& hop : record.hops) {
         const std::vector<std::string> lines = hopLines(hop);
         text += textOf(lines.front()) + "\n";
         for (size_t i = 1; i < lines.size(); ++i) text += "  " + textOf(lines[i]) + "\n";
     }
-    if (checked.record.finalAddress)
-        text += "Landed on: " + textOf(*checked.record.finalAddress) + "\n";
-    if (checked.flaky) text += "Flaky: passed on load " + QString::number(checked.attempts) + "\n";
+    if (record.finalAddress) text += "Landed on: " + textOf(*record.finalAddress) + "\n";
+    if (checked.flaky)
+        text += "Flaky: passed on load " + QString::number(checked.spoof.attempts) + "\n";
     if (checked.comparison) {
         text += checked.comparison->answers ? "Answers the referrer:\n"
                                             : "The same without the referrer.\n";

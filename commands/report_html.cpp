@@ -50,7 +50,7 @@ QString thumbnail(const QString& file, const char* alt) {
 QString verdictCell(const CheckResult& result) {
     QString verdict = result.passed ? QString("passed") : "failed: " + escaped(result.failure);
     if (result.flaky)
-        verdict += " (flaky: passed on load " + QString::number(result.attempts) + ")";
+        verdict += " (flaky: passed on load " + QString::number(result.spoof.attempts) + ")";
     return cell(verdict);
 }
 
@@ -93,11 +93,12 @@ QString documentReferrerCell(const SpoofRecord& record) {
 
 QString rowHtml(const CheckResult& result, bool compared) {
     const CheckEntry& entry = result.entry;
-    const SpoofRecord& record = result.record;
+    const SpoofRecord& record = result.spoof.record;
     const bool sent = entry.refusal.empty();
-    QString cells = verdictCell(result) + cell(thumbnail(result.screenshot, "screenshot"));
+    QString cells = verdictCell(result) + cell(thumbnail(result.spoof.screenshot, "screenshot"));
     if (compared)
-        cells += cell(thumbnail(result.controlScreenshot, "without the referrer")) +
+        cells += cell(thumbnail(result.control ? result.control->screenshot : QString(),
+                                "without the referrer")) +
                  comparisonCells(result);
     cells += cell(escaped(entry.description)) + cell(escaped(entry.target)) +
              cell(sent ? escaped(entry.referrer) : QString()) + cell(hopsHtml(record.hops)) +

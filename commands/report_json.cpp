@@ -84,20 +84,21 @@ QJsonValue comparisonJson(const CheckResult& checked) {
 QJsonObject entryJson(const CheckResult& checked) {
     const CheckEntry& entry = checked.entry;
     const bool sent = entry.refusal.empty();
-    QJsonObject object = recordJson(checked.record);
+    QJsonObject object = recordJson(checked.spoof.record);
     object.insert("description", textOf(entry.description));
     object.insert("target", textOf(entry.target));
     object.insert("referrer",
                   sent ? QJsonValue(textOf(entry.referrer)) : QJsonValue(QJsonValue::Null));
-    object.insert("screenshot", fileJson(checked.screenshot));
+    object.insert("screenshot", fileJson(checked.spoof.screenshot));
     object.insert("passed", checked.passed);
     object.insert("flaky", checked.flaky);
-    object.insert("attempts", checked.attempts);
+    object.insert("attempts", checked.spoof.attempts);
     object.insert("failure", checked.passed ? QJsonValue(QJsonValue::Null)
                                             : QJsonValue(textOf(checked.failure)));
-    object.insert("control", checked.control ? QJsonValue(recordJson(*checked.control))
+    object.insert("control", checked.control ? QJsonValue(recordJson(checked.control->record))
                                              : QJsonValue(QJsonValue::Null));
-    object.insert("control_screenshot", fileJson(checked.controlScreenshot));
+    object.insert("control_screenshot",
+                  fileJson(checked.control ? checked.control->screenshot : QString()));
     object.insert("comparison", comparisonJson(checked));
     return object;
 }

@@ -203,18 +203,18 @@ TEST(CheckVerdict, AnEntryPassesWhenItLandedBelow400WithItsReferrer) {
 std::vector<CheckResult> hostileEntries() {
     CheckResult shown;
     shown.entry = {"<script>alert(1)</script> & co", "http://a/?x=\"1\"", "https://r/", ""};
-    shown.record = landed(200, false);
-    shown.screenshot = "entry-001.png";
+    shown.spoof.record = landed(200, false);
+    shown.spoof.screenshot = "entry-001.png";
     shown.failure = "document.referrer <differs>";
-    shown.record.documentReferrer = "https://other/";
-    shown.record.title = "<img src=x onerror=alert(2)>";
-    shown.record.hops.push_back(
+    shown.spoof.record.documentReferrer = "https://other/";
+    shown.spoof.record.title = "<img src=x onerror=alert(2)>";
+    shown.spoof.record.hops.push_back(
         {"GET", "http://a/?x=\"1\"", "https://r/<b>", 200u, {}, false, "cross-<site>"});
     shown.comparison =
         Comparison{true, {"title: \"<i>\" with the referrer"}, {"+ <u>new</u>"}, 0.5, {}};
     CheckResult refused;
     refused.entry = {"bad", "a.example", "", "The referrer holds a line break"};
-    refused.record = failedRecord("The referrer holds a line break");
+    refused.spoof.record = failedRecord("The referrer holds a line break");
     return {shown, refused};
 }
 
