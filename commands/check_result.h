@@ -17,8 +17,10 @@ struct LoadResult {
     SpoofRecord record;
     QByteArray png;      // the snapshot, until it is written (see writeScreenshots)
     QString screenshot;  // the PNG's file name in the report folder; empty when none
-    // How many times it was loaded (see CheckOptions::retries).
+    // How many times it was loaded (see CheckOptions::retries), and whether it made the entry
+    // flaky: the entry passed, and this load landed only on a later try.
     int attempts = 1;
+    bool flaky = false;
 };
 
 // What came of one entry of `quillo check`: what was asked, what came back, and the verdict.
@@ -30,12 +32,14 @@ struct CheckResult {
     std::optional<LoadResult> control;
     bool passed = false;
     std::string failure;  // why it did not pass (see checkFailure)
-    bool flaky = false;   // passed on a later load
     double seconds = 0;   // from the entry's first load to its verdict
     // The two compared; none when either did not land (`notCompared` says why).
     std::optional<Comparison> comparison;
     std::string notCompared;
     QString diffScreenshot;
+
+    // It passed, and one of its loads landed on a later load.
+    bool flaky() const { return spoof.flaky || (control && control->flaky); }
 };
 
 // A text of the record as the report's writers show it: spoofs.txt and the pages give bytes, and

@@ -7,7 +7,7 @@ CheckCounts countResults(const std::vector<CheckResult>& results) {
     counts.entries = results.size();
     for (const CheckResult& result : results) {
         ++(result.passed ? counts.passed : counts.failed);
-        if (result.flaky) ++counts.flaky;
+        if (result.flaky()) ++counts.flaky;
         if (result.control) ++counts.compared;
         if (result.comparison && result.comparison->answers) ++counts.answering;
     }

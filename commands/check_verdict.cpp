@@ -56,8 +56,21 @@ void judge(CheckResult& checked, const CheckOptions& options) {
         }
     }
     checked.passed = checked.failure.empty();
-    checked.flaky = checked.passed && (checked.spoof.attempts > 1 ||
-                                       (checked.control && checked.control->attempts > 1));
+    for (LoadResult* load : {&checked.spoof, checked.control ? &*checked.control : nullptr})
+        if (load)
+            load->flaky = checked.passed && load->attempts > 1 && notLanded(load->record).empty();
+}
+
+std::string flakyLoads(const CheckResult& checked) {
+    const auto passedOn = [](const char* which, const LoadResult& load) {
+        return std::string("the load ") + which + " the referrer passed on load " +
+               std::to_string(load.attempts);
+    };
+    std::string words;
+    if (checked.spoof.flaky) words = passedOn("with", checked.spoof);
+    if (checked.control && checked.control->flaky)
+        words += (words.empty() ? "" : "; ") + passedOn("without", *checked.control);
+    return words;
 }
 
 }  // namespace quillo::commands

@@ -19,7 +19,12 @@ std::string checkFailure(const SpoofRecord& record, const std::string& referrerS
 
 // The entry's verdict, from its loads: checkFailure of the spoof's; with --compare, the
 // comparison with the control (when both landed) and what --expect-difference or --expect-same
-// asks of it. An entry that passed on a later load is flaky, and passes.
+// asks of it. A load of an entry that passed is flaky when it landed on a later load; the entry
+// passes all the same.
 void judge(CheckResult& checked, const CheckOptions& options);
+
+// Which of a flaky entry's loads passed on which load: "the load without the referrer passed on
+// load 2"; empty when none was flaky.
+std::string flakyLoads(const CheckResult& checked);
 
 }  // namespace quillo::commands

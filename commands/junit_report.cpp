@@ -10,6 +10,7 @@
 #include "base/file_replace.h"
 #include "browse/hop_text.h"
 #include "commands/check_summary.h"
+#include "commands/check_verdict.h"
 
 namespace quillo::commands {
 namespace {
@@ -25,8 +26,7 @@ QString requestsOf(const CheckResult& checked) {
         for (size_t i = 1; i < lines.size(); ++i) text += "  " + textOf(lines[i]) + "\n";
     }
     if (record.finalAddress) text += "Landed on: " + textOf(*record.finalAddress) + "\n";
-    if (checked.flaky)
-        text += "Flaky: passed on load " + QString::number(checked.spoof.attempts) + "\n";
+    if (checked.flaky()) text += "Flaky: " + textOf(flakyLoads(checked)) + "\n";
     if (checked.comparison) {
         text += checked.comparison->answers ? "Answers the referrer:\n"
                                             : "The same without the referrer.\n";

@@ -5,6 +5,7 @@
 
 #include "browse/hop_text.h"
 #include "commands/check_summary.h"
+#include "commands/check_verdict.h"
 
 namespace quillo::commands {
 namespace {
@@ -49,8 +50,7 @@ QString thumbnail(const QString& file, const char* alt) {
 
 QString verdictCell(const CheckResult& result) {
     QString verdict = result.passed ? QString("passed") : "failed: " + escaped(result.failure);
-    if (result.flaky)
-        verdict += " (flaky: passed on load " + QString::number(result.spoof.attempts) + ")";
+    if (result.flaky()) verdict += " (flaky: " + escaped(flakyLoads(result)) + ")";
     return cell(verdict);
 }
 

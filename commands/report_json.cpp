@@ -91,12 +91,16 @@ QJsonObject entryJson(const CheckResult& checked) {
                   sent ? QJsonValue(textOf(entry.referrer)) : QJsonValue(QJsonValue::Null));
     object.insert("screenshot", fileJson(checked.spoof.screenshot));
     object.insert("passed", checked.passed);
-    object.insert("flaky", checked.flaky);
+    object.insert("flaky", checked.spoof.flaky);
     object.insert("attempts", checked.spoof.attempts);
     object.insert("failure", checked.passed ? QJsonValue(QJsonValue::Null)
                                             : QJsonValue(textOf(checked.failure)));
     object.insert("control", checked.control ? QJsonValue(recordJson(checked.control->record))
                                              : QJsonValue(QJsonValue::Null));
+    object.insert("control_attempts", checked.control ? QJsonValue(checked.control->attempts)
+                                                      : QJsonValue(QJsonValue::Null));
+    object.insert("control_flaky", checked.control ? QJsonValue(checked.control->flaky)
+                                                   : QJsonValue(QJsonValue::Null));
     object.insert("control_screenshot",
                   fileJson(checked.control ? checked.control->screenshot : QString()));
     object.insert("comparison", comparisonJson(checked));

@@ -20,6 +20,7 @@
 #include "commands/check_options.h"
 #include "commands/check_progress.h"
 #include "commands/check_report.h"
+#include "commands/check_summary.h"
 #include "commands/check_verdict.h"
 #include "commands/junit_report.h"
 #include "commands/report_html.h"
@@ -314,6 +315,70 @@ TEST(CheckReport, TheIndexEscapesEveryText) {
           "Sec-Fetch-Site: cross-&lt;site&gt;", "<img src=\"entry-001.png\"",
           "differs from the header", "failed: document.referrer &lt;differs&gt;"})
         EXPECT_NE(html.find(escaped), std::string::npos) << escaped;
+}
+
+// Each load's retries are its own: a control that landed on its second load makes the entry
+// flaky by the load without the referrer, not by the spoof's.
+TEST(CheckVerdict, FlakinessIsTheLoadsThatLandedOnALaterLoad) {
+    SpoofRecord timedOut = landed(200, true);
+    timedOut.timedOut = true;
+    const struct {
+        const char* name;
+        int spoofAttempts;
+        SpoofRecord spoof;
+        std::optional<int> controlAttempts;  // none: no --compare
+        SpoofRecord control;
+        bool spoofFlaky;
+        std::optional<bool> controlFlaky;
+        std::string words;  // empty: not flaky
+    } cases[] = {
+        {"loaded once", 1, landed(200, true), std::nullopt, {}, false, std::nullopt, ""},
+        {"the spoof again",
+         2,
+         landed(200, true),
+         std::nullopt,
+         {},
+         true,
+         std::nullopt,
+         "the load with the referrer passed on load 2"},
+        {"the control again", 1, landed(200, true), 2, landed(200, true), false, true,
+         "the load without the referrer passed on load 2"},
+        {"both again", 2, landed(200, true), 3, landed(200, true), true, true,
+         "the load with the referrer passed on load 2; the load without the referrer passed on "
+         "load 3"},
+        // Passes uncompared, but its control never landed: no load passed on a later one.
+        {"the control out of retries", 1, landed(200, true), 3, timedOut, false, false, ""},
+        {"an entry that failed", 2, landed(404, true), 2, landed(200, true), false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckResult result;
+        result.entry = {"d", "http://t.example/", "https://r.example/", ""};
+        result.spoof = {c.spoof, {}, {}, c.spoofAttempts};
+        if (c.controlAttempts) result.control = LoadResult{c.control, {}, {}, *c.controlAttempts};
+        CheckOptions options;
+        options.compare = c.controlAttempts.has_value();
+        judge(result, options);
+        EXPECT_EQ(result.spoof.flaky, c.spoofFlaky);
+        EXPECT_EQ(result.control ? std::optional(result.control->flaky) : std::nullopt,
+                  c.controlFlaky);
+        EXPECT_EQ(flakyLoads(result), c.words);
+        EXPECT_EQ(countResults({result}).flaky, c.words.empty() ? 0u : 1u);
+
+        const QJsonObject json =
+            QJsonDocument::fromJson(reportJson({result})).array()[0].toObject();
+        EXPECT_EQ(json["attempts"].toInt(), c.spoofAttempts);
+        EXPECT_EQ(json["flaky"].toBool(), c.spoofFlaky);
+        EXPECT_EQ(json["control_attempts"].toInt(-1), c.controlAttempts.value_or(-1));
+        EXPECT_EQ(json["control_flaky"].isNull(), !c.controlFlaky.has_value());
+        EXPECT_EQ(json["control_flaky"].toBool(), c.controlFlaky.value_or(false));
+        const std::string html = reportHtml({result}).toStdString();
+        if (!c.words.empty())
+            EXPECT_NE(html.find("<td>passed (flaky: " + c.words + ")</td>"), std::string::npos)
+                << html;
+        else
+            EXPECT_EQ(html.find("(flaky"), std::string::npos) << html;
+    }
 }
 
 // The JUnit file tells each entry's requests as the window does, its markup escaped.
