@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "browse/helper_bus.h"
@@ -68,23 +69,35 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     QCoreApplication application(argc, argv);
     SpoofChecker checker(helperPath, kHelperStartWait);
     CheckProgress progress(stdout, checked->size());
-    const QString runError = CheckRun(checker, *checked, *options, *folder, progress).run();
+    CheckRun run(checker, *checked, *options, *folder, progress);
+    const QString startError = run.run();
     progress.clear();
-    if (!runError.isEmpty()) {
-        std::fprintf(stderr, "quillo check: %s\n", runError.toLocal8Bit().constData());
+    if (!startError.isEmpty()) {
+        std::fprintf(stderr, "quillo check: %s\n", startError.toLocal8Bit().constData());
         return kSomeFailed;
     }
-    QString writeError = writeCheckReport(*folder, *checked);
-    if (writeError.isEmpty() && !options->junitFile.empty())
-        writeError = writeWholeFile(options->junitFile, junitXml(*checked));
-    if (!writeError.isEmpty()) {
-        std::fprintf(stderr, "quillo check: %s\n", writeError.toLocal8Bit().constData());
-        return kSomeFailed;
+    // Whatever could not be written, the rest is: the pictures are the first to go, and the
+    // JUnit file, small and often elsewhere, is written last.
+    std::vector<std::string> notWritten;
+    if (!run.picturesStopped().empty())
+        notWritten.push_back(run.picturesStopped() +
+                             "; the entries after it were checked without pictures");
+    const std::vector<std::string> reportErrors = writeCheckReport(*folder, *checked);
+    notWritten.insert(notWritten.end(), reportErrors.begin(), reportErrors.end());
+    if (!options->junitFile.empty()) {
+        if (const QString junitError = writeWholeFile(options->junitFile, junitXml(*checked));
+            !junitError.isEmpty())
+            notWritten.push_back(junitError.toStdString());
     }
+    for (const std::string& message : notWritten)
+        std::fprintf(stderr, "quillo check: %s\n", message.c_str());
     const CheckCounts counts = countResults(*checked);
-    std::printf("%s; report: %s\n", checkSummary(counts, *options).c_str(),
-                folder->filePath("index.html").c_str());
-    return counts.failed == 0 ? kAllPassed : kSomeFailed;
+    const std::string summary = checkSummary(counts, *options);
+    if (reportErrors.empty())
+        std::printf("%s; report: %s\n", summary.c_str(), folder->filePath("index.html").c_str());
+    else
+        std::printf("%s\n", summary.c_str());
+    return counts.failed == 0 && notWritten.empty() ? kAllPassed : kSomeFailed;
 }
 
 }  // namespace quillo::commands

@@ -1,6 +1,7 @@
 #include "commands/check_report.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "commands/report_html.h"
 #include "commands/report_json.h"
@@ -8,9 +9,29 @@
 namespace quillo::commands {
 namespace {
 
-QString writeFile(const ReportFolder& folder, const QString& name, const QByteArray& bytes) {
-    return QString::fromStdString(
-        folder.write(name.toStdString(), {bytes.constData(), static_cast<size_t>(bytes.size())}));
+std::string writeFile(const ReportFolder& folder, const QString& name, const QByteArray& bytes) {
+    return folder.write(name.toStdString(), {bytes.constData(), static_cast<size_t>(bytes.size())});
+}
+
+// The entry's pictures, each with its bytes and where its name goes once written.
+struct Picture {
+    QByteArray& png;
+    QString& name;
+    const char* suffix;
+};
+
+template <typename Each>
+void forEachPicture(CheckResult& result, Each each) {
+    QByteArray none;
+    QString noName;
+    Picture pictures[] = {
+        {result.spoof.png, result.spoof.screenshot, ""},
+        {result.control ? result.control->png : none,
+         result.control ? result.control->screenshot : noName, "-control"},
+        {result.comparison ? result.comparison->diffPng : none, result.diffScreenshot, "-diff"},
+    };
+    for (Picture& picture : pictures)
+        if (!picture.png.isEmpty()) each(picture);
 }
 
 }  // namespace
@@ -20,36 +41,37 @@ QString screenshotName(size_t index, size_t count, const char* suffix) {
     return QString("entry-%1%2.png").arg(index + 1, digits, 10, QChar('0')).arg(suffix);
 }
 
-QString writeScreenshots(const ReportFolder& folder, CheckResult& checked, size_t index,
-                         size_t count) {
-    struct Picture {
-        QByteArray& png;
-        QString& name;
-        const char* suffix;
-    };
-    QByteArray none;
-    QString noName;
-    Picture pictures[] = {
-        {checked.spoof.png, checked.spoof.screenshot, ""},
-        {checked.control ? checked.control->png : none,
-         checked.control ? checked.control->screenshot : noName, "-control"},
-        {checked.comparison ? checked.comparison->diffPng : none, checked.diffScreenshot, "-diff"},
-    };
-    QString error;
-    for (Picture& picture : pictures) {
-        if (picture.png.isEmpty()) continue;
+std::string writeScreenshots(const ReportFolder& folder, CheckResult& result, size_t index,
+                             size_t count) {
+    std::string error;
+    forEachPicture(result, [&](Picture& picture) {
         const QString name = screenshotName(index, count, picture.suffix);
-        if (error.isEmpty()) error = writeFile(folder, name, picture.png);
-        if (error.isEmpty()) picture.name = name;
+        if (error.empty()) error = writeFile(folder, name, picture.png);
+        if (error.empty()) picture.name = name;
         picture.png = QByteArray();
-    }
+    });
+    result.screenshotError = error;
     return error;
 }
 
-QString writeCheckReport(const ReportFolder& folder, const std::vector<CheckResult>& checked) {
-    if (QString error = writeFile(folder, "report.json", reportJson(checked)); !error.isEmpty())
-        return error;
-    return writeFile(folder, "index.html", reportHtml(checked));
+void dropScreenshots(CheckResult& result, const std::string& why) {
+    forEachPicture(result, [&](Picture& picture) {
+        picture.png = QByteArray();
+        result.screenshotError = why;
+    });
+}
+
+std::vector<std::string> writeCheckReport(const ReportFolder& folder,
+                                          const std::vector<CheckResult>& results) {
+    std::vector<std::string> errors;
+    // One file's bytes at a time: a large report is not held twice.
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        if (std::string error = writeFile(folder, name, bytes); !error.empty())
+            errors.push_back(std::move(error));
+    };
+    write("report.json", reportJson(results));
+    write("index.html", reportHtml(results));
+    return errors;
 }
 
 }  // namespace quillo::commands

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <vector>
 
 #include "commands/check_result.h"
@@ -14,13 +15,20 @@ QString screenshotName(size_t index, size_t count, const char* suffix = "");
 
 // Writes the entry's pictures into `folder` under screenshotName (the spoof's, and with a
 // comparison the control's and the difference's), as soon as the entry has its result, and lets
-// go of their bytes: only the text of a result stays in memory. Returns the message for the
-// user, empty when written (or when there was no picture).
-QString writeScreenshots(const ReportFolder& folder, CheckResult& checked, size_t index,
-                         size_t count);
+// go of their bytes: only the text of a result stays in memory. When one cannot be written, the
+// rest of the entry's are not tried, and its screenshotError says why. Returns that message for
+// the user, empty when written (or when there was no picture).
+std::string writeScreenshots(const ReportFolder& folder, CheckResult& result, size_t index,
+                             size_t count);
 
-// Writes report.json and index.html into `folder`, each file whole or not at all; returns the
-// message for the user, empty when both were written.
-QString writeCheckReport(const ReportFolder& folder, const std::vector<CheckResult>& checked);
+// Lets go of the entry's pictures without writing them; when it had one, its screenshotError
+// says `why`.
+void dropScreenshots(CheckResult& result, const std::string& why);
+
+// Writes report.json and index.html into `folder`, each file whole or not at all, the second
+// even when the first cannot be written. Returns the messages for the user, none when both
+// were written.
+std::vector<std::string> writeCheckReport(const ReportFolder& folder,
+                                          const std::vector<CheckResult>& results);
 
 }  // namespace quillo::commands

@@ -37,6 +37,8 @@ struct CheckResult {
     std::optional<Comparison> comparison;
     std::string notCompared;
     QString diffScreenshot;
+    // Why its pictures are not in the report folder; empty when they are (or it had none).
+    std::string screenshotError;
 
     // It passed, and one of its loads landed on a later load.
     bool flaky() const { return spoof.flaky || (control && control->flaky); }

@@ -20,11 +20,11 @@ QString CheckRun::run() {
         });
     });
     QCoreApplication::exec();
-    return startError.isEmpty() ? writeError_ : startError;
+    return startError;
 }
 
 void CheckRun::next() {
-    while (!waiting_.empty() && writeError_.isEmpty()) {
+    while (!waiting_.empty()) {
         const size_t index = waiting_.front();
         waiting_.pop_front();
         CheckResult& one = checked_[index];
@@ -78,9 +78,12 @@ void CheckRun::finish(size_t index) {
     CheckResult& one = checked_[index];
     judge(one, options_);
     one.seconds = clocks_[index].isValid() ? clocks_[index].elapsed() / 1000.0 : 0;
-    if (const QString error = writeScreenshots(folder_, one, index, checked_.size());
-        !error.isEmpty() && writeError_.isEmpty())
-        writeError_ = error;
+    // A folder that could not take one picture is not tried again for each entry.
+    if (picturesStopped_.empty())
+        picturesStopped_ = writeScreenshots(folder_, one, index, checked_.size());
+    else
+        dropScreenshots(one,
+                        "not written, as an earlier picture could not be: " + picturesStopped_);
     progress_.finished();
 }
 

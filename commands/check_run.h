@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "browse/spoof_checker.h"
@@ -24,9 +25,12 @@ public:
           folder_(folder),
           progress_(progress) {}
 
-    // Returns the message when the helper could not be started, or a screenshot could not be
-    // written (no further entry is started then).
+    // Returns the message when the helper could not be started.
     QString run();
+
+    // Once a picture cannot be written (a full disk, say), the entries go on without pictures,
+    // and this says why; empty while every picture was written.
+    const std::string& picturesStopped() const { return picturesStopped_; }
 
 private:
     // Starts the next entry that needs the helper; entries that cannot be loaded are told on
@@ -48,7 +52,7 @@ private:
     std::vector<int> loadsLeft_ = std::vector<int>(checked_.size(), 0);
     std::vector<QElapsedTimer> clocks_ = std::vector<QElapsedTimer>(checked_.size());
     int underWay_ = 0;
-    QString writeError_;
+    std::string picturesStopped_;
 };
 
 }  // namespace quillo::commands

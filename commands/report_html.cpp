@@ -95,7 +95,10 @@ QString rowHtml(const CheckResult& result, bool compared) {
     const CheckEntry& entry = result.entry;
     const SpoofRecord& record = result.spoof.record;
     const bool sent = entry.refusal.empty();
-    QString cells = verdictCell(result) + cell(thumbnail(result.spoof.screenshot, "screenshot"));
+    QString cells =
+        verdictCell(result) + cell(result.screenshotError.empty()
+                                       ? thumbnail(result.spoof.screenshot, "screenshot")
+                                       : "no picture: " + escaped(result.screenshotError));
     if (compared)
         cells += cell(thumbnail(result.control ? result.control->screenshot : QString(),
                                 "without the referrer")) +

@@ -90,6 +90,9 @@ QJsonObject entryJson(const CheckResult& checked) {
     object.insert("referrer",
                   sent ? QJsonValue(textOf(entry.referrer)) : QJsonValue(QJsonValue::Null));
     object.insert("screenshot", fileJson(checked.spoof.screenshot));
+    object.insert("screenshot_error", checked.screenshotError.empty()
+                                          ? QJsonValue(QJsonValue::Null)
+                                          : QJsonValue(textOf(checked.screenshotError)));
     object.insert("passed", checked.passed);
     object.insert("flaky", checked.spoof.flaky);
     object.insert("attempts", checked.spoof.attempts);

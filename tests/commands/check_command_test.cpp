@@ -3,6 +3,7 @@
 // status follows the verdicts, and the spoof file is left as it was.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -207,6 +210,98 @@ TEST_F(CheckCommand, UnusableInputStopsBeforeAnyLoad) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find("run it under xvfb-run"), std::string::npos) << run.err;
     EXPECT_FALSE(QDir(folder_.filePath("none")).exists());
+}
+
+// A page whose screenshot cannot be made small: every pixel of the view another colour.
+constexpr char kNoisePage[] =
+    "<!DOCTYPE html><title>Noise</title><style>body{margin:0}</style>"
+    "<canvas id=\"c\" width=\"1024\" height=\"768\"></canvas><script>"
+    "const context = document.getElementById('c').getContext('2d');"
+    "const image = context.createImageData(1024, 768);"
+    "let x = 12345;"
+    "for (let i = 0; i < image.data.length; ++i) {"
+    "  x = (Math.imul(x, 1103515245) + 12345) >>> 0;"
+    "  image.data[i] = i % 4 == 3 ? 255 : x >>> 24;"
+    "}"
+    "context.putImageData(image, 0, 0);</script>";
+
+// A file system of 1 MiB at `path`, for as long as it lives: too small for the noise page's
+// picture, and on another device than the test's folder.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& path) : path_(path) {
+        if (::geteuid() != 0) {
+            why_ = "mounting a file system needs root";
+            return;
+        }
+        if (::mkdir(path.c_str(), 0700) != 0 ||
+            ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0)
+            why_ = std::string("cannot mount a tmpfs here (") + std::strerror(errno) + ")";
+    }
+    ~SmallFileSystem() {
+        if (mounted()) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return why_.empty(); }
+    const std::string& why() const { return why_; }
+
+private:
+    std::string path_;
+    std::string why_;
+};
+
+// A full disk costs the pictures, never the text of the results: report.json, index.html and
+// the JUnit file are written, each entry says why it has no picture, and the exit status says
+// that not everything was written.
+TEST_F(CheckCommand, AFullReportFolderLosesThePicturesOnly) {
+    const SmallFileSystem small(path("small"));
+    if (!small.mounted()) GTEST_SKIP() << small.why();
+    LoopbackHttpServer site;
+    site.addPage("/noise", kNoisePage);
+    writeSpoofFile("noise;" + site.url("/noise") + ";https://ref.example/noise\r\n" + "one;" +
+                   site.url("/one") + ";https://ref.example/one\r\n" + "two;" + site.url("/two") +
+                   ";https://ref.example/two\r\n");
+
+    const QuilloRun run = runQuillo(
+        {"check", "--jobs", "1", "--report", "small/out", "--junit", "junit.xml"}, folder_.path());
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(run.out, "3 of 3 entries passed, 0 failed; report: small/out/index.html\n");
+    EXPECT_NE(run.err.find("small/out/entry-001.png (No space left on device)"), std::string::npos)
+        << run.err;
+
+    std::map<std::string, QJsonObject> entries = report("small/out");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_NE(json(entries["noise"]["screenshot_error"]).find("No space left on device"),
+              std::string::npos);
+    for (const char* name : {"noise", "one", "two"}) {
+        EXPECT_TRUE(entries[name]["passed"].toBool()) << name;
+        EXPECT_TRUE(entries[name]["screenshot"].isNull()) << name;
+        EXPECT_FALSE(json(entries[name]["screenshot_error"]).empty()) << name;
+    }
+    // No picture was tried once one could not be written.
+    EXPECT_EQ(QDir(folder_.filePath("small/out")).entryList({"*.png"}, QDir::Files).size(), 0);
+    QFile index(folder_.filePath("small/out/index.html"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(index.readAll().contains("No space left on device"));
+    QFile junit(folder_.filePath("junit.xml"));
+    ASSERT_TRUE(junit.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(junit.readAll().contains("tests=\"3\""));
+
+    // With no room left even for report.json, the JUnit file elsewhere is written all the same.
+    {
+        std::ofstream filler(path("small/filler"), std::ios::binary);
+        const std::string block(65536, 'x');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    const QuilloRun full = runQuillo(
+        {"check", "--jobs", "1", "--report", "small/out", "--junit", "again.xml"}, folder_.path());
+    EXPECT_EQ(full.exitStatus, 1) << full.err;
+    EXPECT_EQ(full.out, "3 of 3 entries passed, 0 failed\n");
+    for (const char* file : {"small/out/report.json", "small/out/index.html"})
+        EXPECT_NE(full.err.find(std::string("cannot write ") + file), std::string::npos)
+            << full.err;
+    EXPECT_TRUE(QFile::exists(folder_.filePath("again.xml")));
+    EXPECT_EQ(report("small/out").size(), 3u);  // the first run's, whole
 }
 
 }  // namespace

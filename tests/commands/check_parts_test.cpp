@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -395,6 +396,44 @@ TEST(CheckReport, TheJUnitFileTellsTheRequestsAsTheWindowDoes) {
               "  Sec-Fetch-Site: cross-<site>\nLanded on: http://127.0.0.1/\n"
               "Answers the referrer:\n  title: \"<i>\" with the referrer\n");
     EXPECT_EQ(outs[1], "");
+}
+
+// A picture that cannot be written costs its entry's pictures, noted for it, and no text.
+TEST(CheckReport, APictureThatCannotBeWrittenIsNotedForItsEntry) {
+    QTemporaryDir temporary;
+    const std::string path = temporary.filePath("report").toStdString();
+    std::string error;
+    const std::optional<ReportFolder> folder = ReportFolder::open(path, error);
+    ASSERT_TRUE(folder) << error;
+    ASSERT_EQ(::rmdir(path.c_str()), 0);  // gone: nothing can be written in it, even by root
+    std::vector<CheckResult> results = hostileEntries();
+    results[0].spoof.png = "picture";
+    results[0].spoof.screenshot.clear();
+    const std::string why = writeScreenshots(*folder, results[0], 0, results.size());
+    EXPECT_NE(why.find("cannot write " + path + "/entry-001.png"), std::string::npos) << why;
+    EXPECT_EQ(results[0].screenshotError, why);
+    EXPECT_TRUE(results[0].spoof.png.isEmpty());
+    // An entry after it is not written; only one that had a picture has a note.
+    results[1].control = LoadResult{landed(200, true), "picture", {}, 1};
+    dropScreenshots(results[1], "not written");
+    EXPECT_EQ(results[1].screenshotError, "not written");
+    EXPECT_TRUE(results[1].control->png.isEmpty());
+    CheckResult none;
+    dropScreenshots(none, "not written");
+    EXPECT_EQ(none.screenshotError, "");
+
+    const QJsonArray entries = QJsonDocument::fromJson(reportJson(results)).array();
+    EXPECT_TRUE(entries[0]["screenshot"].isNull());
+    EXPECT_EQ(entries[0]["screenshot_error"].toString().toStdString(), why);
+    EXPECT_EQ(entries[1]["screenshot_error"].toString(), "not written");
+    EXPECT_TRUE(QJsonDocument::fromJson(reportJson({none}))
+                    .array()[0]
+                    .toObject()["screenshot_error"]
+                    .isNull());
+    EXPECT_NE(reportHtml(results).toStdString().find("<td>no picture: cannot write " + path),
+              std::string::npos);
+    // Each text file is tried, whatever became of the one before it.
+    EXPECT_EQ(writeCheckReport(*folder, results).size(), 2u);
 }
 
 TEST(CheckReport, ScreenshotsAreNumberedToSortInOrder) {
