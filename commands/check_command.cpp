@@ -1,7 +1,15 @@
 #include "commands/check_command.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +32,40 @@ namespace {
 constexpr int kAllPassed = 0;
 constexpr int kSomeFailed = 1;
 constexpr auto kHelperStartWait = std::chrono::seconds(60);
+
+// Why the JUnit file at `path` could not be written once the check has run, as far as can be
+// told before it starts: its folder cannot be written, it is a folder, or it is inside the
+// report folder (at `reportFolder`), whose files the check replaces. Empty when none holds.
+std::string junitFileProblem(const std::string& path, const std::string& reportFolder) {
+    const std::string named = "the JUnit file " + path;
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const auto real = [](const std::string& given) {
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(given.c_str(), nullptr),
+                                                             &std::free);
+        return resolved ? std::optional<std::string>(resolved.get()) : std::nullopt;
+    };
+    const auto cannot = [&](int error) {
+        return "cannot write " + named + " (its folder " + parent + ": " + std::strerror(error) +
+               ")";
+    };
+    const std::optional<std::string> folder = real(parent);
+    struct stat status {};
+    if (!folder || ::stat(folder->c_str(), &status) != 0) return cannot(errno);
+    if (!S_ISDIR(status.st_mode)) return cannot(ENOTDIR);
+    if (::faccessat(AT_FDCWD, folder->c_str(), W_OK | X_OK, AT_EACCESS) != 0) return cannot(errno);
+    if (slash == path.size() - 1 || (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)))
+        return named + " is a folder; give a file's path";
+    if (std::optional<std::string> report = real(reportFolder)) {
+        if (report->back() != '/') *report += '/';
+        if (*folder + "/" == *report || folder->rfind(*report, 0) == 0)
+            return named + " is inside the report folder " + reportFolder +
+                   "; give a path outside it";
+    }
+    return {};
+}
 
 // The chosen entries of the spoof file, prepared; `error` tells why there are none.
 std::optional<std::vector<CheckResult>> chosenEntries(const CheckOptions& options,
@@ -62,9 +104,16 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
         return kSomeFailed;
     }
     // The folder is made before any load, so that a folder that cannot be used costs no wait.
-    const std::optional<ReportFolder> folder = ReportFolder::open(
-        options->reportFolder.empty() ? defaultReportFolder() : options->reportFolder, error);
+    const std::string reportPath =
+        options->reportFolder.empty() ? defaultReportFolder() : options->reportFolder;
+    const std::optional<ReportFolder> folder = ReportFolder::open(reportPath, error);
     if (!folder) return refuseCommand("check", error);
+    // So is the JUnit file's folder checked: it is written last, after every load.
+    if (!options->junitFile.empty()) {
+        if (const std::string problem = junitFileProblem(options->junitFile, reportPath);
+            !problem.empty())
+            return refuseCommand("check", problem);
+    }
 
     QCoreApplication application(argc, argv);
     SpoofChecker checker(helperPath, kHelperStartWait);

@@ -196,7 +196,18 @@ TEST_F(CheckCommand, UnusableInputStopsBeforeAnyLoad) {
         {{"check", "--file", "absent.txt"}, "there is no spoof file absent.txt"},
         {{"check", "--jobs", "0"}, "--jobs takes a whole number"},
         {{"check", "--report", "spoofs.txt/x"}, "cannot make the report folder"},
+        {{"check", "--junit", "absent/junit.xml"},
+         "cannot write the JUnit file absent/junit.xml (its folder absent: No such file"},
+        {{"check", "--junit", "spoofs.txt/junit.xml"}, "(its folder spoofs.txt: Not a directory)"},
+        {{"check", "--junit", "."}, "the JUnit file . is a folder"},
+        {{"check", "--report", "out", "--junit", "out/junit.xml"},
+         "the JUnit file out/junit.xml is inside the report folder out"},
+        {{"check", "--report", "out", "--junit", "via/deeper/junit.xml"}, "inside the report"},
     };
+    // The report folder by another way: a link to a folder inside it.
+    ASSERT_EQ(::mkdir(path("out").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(path("out/deeper").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("out", path("via").c_str()), 0);
     for (const auto& [arguments, message] : cases) {
         const QuilloRun run = runQuillo(arguments, folder_.path());
         EXPECT_EQ(run.exitStatus, 2) << arguments.join(' ').toStdString();
