@@ -74,13 +74,13 @@ std::optional<std::vector<CheckResult>> chosenEntries(const CheckOptions& option
     if (!all) return std::nullopt;
     const std::optional<std::vector<SpoofLine>> picked = pickEntries(*all, options.entries, error);
     if (!picked) return std::nullopt;
-    std::vector<CheckResult> checked;
+    std::vector<CheckResult> results;
     for (const SpoofLine& line : *picked) {
         CheckResult one;
         one.entry = prepareCheckEntry(line);
-        checked.push_back(std::move(one));
+        results.push_back(std::move(one));
     }
-    return checked;
+    return results;
 }
 
 }  // namespace
@@ -94,8 +94,8 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
         printUsage();
         return kAllPassed;
     }
-    std::optional<std::vector<CheckResult>> checked = chosenEntries(*options, error);
-    if (!checked) return refuseCommand("check", error);
+    std::optional<std::vector<CheckResult>> results = chosenEntries(*options, error);
+    if (!results) return refuseCommand("check", error);
     if (!helperDisplay()) {
         std::fputs(
             "quillo check: there is no display to load the pages on (neither DISPLAY nor "
@@ -117,8 +117,8 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
 
     QCoreApplication application(argc, argv);
     SpoofChecker checker(helperPath, kHelperStartWait);
-    CheckProgress progress(stdout, checked->size());
-    CheckRun run(checker, *checked, *options, *folder, progress);
+    CheckProgress progress(stdout, results->size());
+    CheckRun run(checker, *results, *options, *folder, progress);
     const QString startError = run.run();
     progress.clear();
     if (!startError.isEmpty()) {
@@ -131,16 +131,16 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     if (!run.picturesStopped().empty())
         notWritten.push_back(run.picturesStopped() +
                              "; the entries after it were checked without pictures");
-    const std::vector<std::string> reportErrors = writeCheckReport(*folder, *checked);
+    const std::vector<std::string> reportErrors = writeCheckReport(*folder, *results);
     notWritten.insert(notWritten.end(), reportErrors.begin(), reportErrors.end());
     if (!options->junitFile.empty()) {
-        if (const QString junitError = writeWholeFile(options->junitFile, junitXml(*checked));
+        if (const QString junitError = writeWholeFile(options->junitFile, junitXml(*results));
             !junitError.isEmpty())
             notWritten.push_back(junitError.toStdString());
     }
     for (const std::string& message : notWritten)
         std::fprintf(stderr, "quillo check: %s\n", message.c_str());
-    const CheckCounts counts = countResults(*checked);
+    const CheckCounts counts = countResults(*results);
     const std::string summary = checkSummary(counts, *options);
     if (reportErrors.empty())
         std::printf("%s; report: %s\n", summary.c_str(), folder->filePath("index.html").c_str());

@@ -9,7 +9,7 @@
 namespace quillo::commands {
 
 QString CheckRun::run() {
-    for (size_t i = 0; i < checked_.size(); ++i) waiting_.push_back(i);
+    for (size_t i = 0; i < results_.size(); ++i) waiting_.push_back(i);
     QString startError;
     // Started from inside the loop: a start that fails at once quits a loop that runs.
     QTimer::singleShot(0, [this, &startError] {
@@ -27,7 +27,7 @@ void CheckRun::next() {
     while (!waiting_.empty()) {
         const size_t index = waiting_.front();
         waiting_.pop_front();
-        CheckResult& one = checked_[index];
+        CheckResult& one = results_[index];
         progress_.started(one.entry.description);
         if (!one.entry.refusal.empty()) {
             one.spoof.record = failedRecord(one.entry.refusal);
@@ -48,14 +48,14 @@ void CheckRun::next() {
 
 void CheckRun::load(size_t index, bool control) {
     ++underWay_;
-    const CheckEntry& entry = checked_[index].entry;
+    const CheckEntry& entry = results_[index].entry;
     const std::optional<QByteArray> referrer =
         control ? std::nullopt : std::optional(QByteArray::fromStdString(entry.referrer));
     checker_.check(
         QByteArray::fromStdString(entry.target), referrer, options_.loadWait,
         [this, index, control](const SpoofChecker::Answer& answer) {
             --underWay_;
-            LoadResult& done = control ? *checked_[index].control : checked_[index].spoof;
+            LoadResult& done = control ? *results_[index].control : results_[index].spoof;
             SpoofRecord record =
                 answer.error.isEmpty() ? answer.record : failedRecord(answer.error.toStdString());
             if (failedByTheWay(answer, record) && done.attempts <= options_.retries) {
@@ -75,12 +75,12 @@ bool CheckRun::failedByTheWay(const SpoofChecker::Answer& answer, const SpoofRec
 }
 
 void CheckRun::finish(size_t index) {
-    CheckResult& one = checked_[index];
+    CheckResult& one = results_[index];
     judge(one, options_);
     one.seconds = clocks_[index].isValid() ? clocks_[index].elapsed() / 1000.0 : 0;
     // A folder that could not take one picture is not tried again for each entry.
     if (picturesStopped_.empty())
-        picturesStopped_ = writeScreenshots(folder_, one, index, checked_.size());
+        picturesStopped_ = writeScreenshots(folder_, one, index, results_.size());
     else
         dropScreenshots(one,
                         "not written, as an earlier picture could not be: " + picturesStopped_);

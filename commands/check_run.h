@@ -17,10 +17,10 @@ namespace quillo::commands {
 // entry has its result (or the helper could not be started).
 class CheckRun {
 public:
-    CheckRun(SpoofChecker& checker, std::vector<CheckResult>& checked, const CheckOptions& options,
+    CheckRun(SpoofChecker& checker, std::vector<CheckResult>& results, const CheckOptions& options,
              const ReportFolder& folder, CheckProgress& progress)
         : checker_(checker),
-          checked_(checked),
+          results_(results),
           options_(options),
           folder_(folder),
           progress_(progress) {}
@@ -44,13 +44,13 @@ private:
     void finish(size_t index);
 
     SpoofChecker& checker_;
-    std::vector<CheckResult>& checked_;
+    std::vector<CheckResult>& results_;
     const CheckOptions& options_;
     const ReportFolder& folder_;
     CheckProgress& progress_;
     std::deque<size_t> waiting_;
-    std::vector<int> loadsLeft_ = std::vector<int>(checked_.size(), 0);
-    std::vector<QElapsedTimer> clocks_ = std::vector<QElapsedTimer>(checked_.size());
+    std::vector<int> loadsLeft_ = std::vector<int>(results_.size(), 0);
+    std::vector<QElapsedTimer> clocks_ = std::vector<QElapsedTimer>(results_.size());
     int underWay_ = 0;
     std::string picturesStopped_;
 };

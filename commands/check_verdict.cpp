@@ -30,46 +30,46 @@ std::string checkFailure(const SpoofRecord& record, const std::string& referrerS
     return {};
 }
 
-void judge(CheckResult& checked, const CheckOptions& options) {
-    const SpoofRecord& spoof = checked.spoof.record;
-    checked.failure = checkFailure(spoof, checked.entry.referrer);
-    if (options.compare && checked.entry.refusal.empty()) {
-        if (!checked.control) {
-            checked.notCompared = "it was loaded only with the referrer";
+void judge(CheckResult& result, const CheckOptions& options) {
+    const SpoofRecord& spoof = result.spoof.record;
+    result.failure = checkFailure(spoof, result.entry.referrer);
+    if (options.compare && result.entry.refusal.empty()) {
+        if (!result.control) {
+            result.notCompared = "it was loaded only with the referrer";
         } else if (const std::string why = notLanded(spoof); !why.empty()) {
-            checked.notCompared = "with the referrer, " + why;
-        } else if (const std::string why = notLanded(checked.control->record); !why.empty()) {
-            checked.notCompared = "without the referrer, " + why;
+            result.notCompared = "with the referrer, " + why;
+        } else if (const std::string why = notLanded(result.control->record); !why.empty()) {
+            result.notCompared = "without the referrer, " + why;
         } else {
-            checked.comparison = compareLoads(spoof, checked.spoof.png, checked.control->record,
-                                              checked.control->png);
+            result.comparison =
+                compareLoads(spoof, result.spoof.png, result.control->record, result.control->png);
         }
         using Expect = CheckOptions::Expect;
-        if (options.expect != Expect::Nothing && checked.failure.empty()) {
-            if (!checked.comparison)
-                checked.failure = "not compared: " + checked.notCompared;
-            else if (options.expect == Expect::Difference && !checked.comparison->answers)
-                checked.failure = "the page does not answer the referrer";
-            else if (options.expect == Expect::Same && checked.comparison->answers)
-                checked.failure = "the page answers the referrer (" +
-                                  checked.comparison->differences.front() + ")";
+        if (options.expect != Expect::Nothing && result.failure.empty()) {
+            if (!result.comparison)
+                result.failure = "not compared: " + result.notCompared;
+            else if (options.expect == Expect::Difference && !result.comparison->answers)
+                result.failure = "the page does not answer the referrer";
+            else if (options.expect == Expect::Same && result.comparison->answers)
+                result.failure = "the page answers the referrer (" +
+                                 result.comparison->differences.front() + ")";
         }
     }
-    checked.passed = checked.failure.empty();
-    for (LoadResult* load : {&checked.spoof, checked.control ? &*checked.control : nullptr})
+    result.passed = result.failure.empty();
+    for (LoadResult* load : {&result.spoof, result.control ? &*result.control : nullptr})
         if (load)
-            load->flaky = checked.passed && load->attempts > 1 && notLanded(load->record).empty();
+            load->flaky = result.passed && load->attempts > 1 && notLanded(load->record).empty();
 }
 
-std::string flakyLoads(const CheckResult& checked) {
+std::string flakyLoads(const CheckResult& result) {
     const auto passedOn = [](const char* which, const LoadResult& load) {
         return std::string("the load ") + which + " the referrer passed on load " +
                std::to_string(load.attempts);
     };
     std::string words;
-    if (checked.spoof.flaky) words = passedOn("with", checked.spoof);
-    if (checked.control && checked.control->flaky)
-        words += (words.empty() ? "" : "; ") + passedOn("without", *checked.control);
+    if (result.spoof.flaky) words = passedOn("with", result.spoof);
+    if (result.control && result.control->flaky)
+        words += (words.empty() ? "" : "; ") + passedOn("without", *result.control);
     return words;
 }
 

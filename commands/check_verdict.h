@@ -21,10 +21,10 @@ std::string checkFailure(const SpoofRecord& record, const std::string& referrerS
 // comparison with the control (when both landed) and what --expect-difference or --expect-same
 // asks of it. A load of an entry that passed is flaky when it landed on a later load; the entry
 // passes all the same.
-void judge(CheckResult& checked, const CheckOptions& options);
+void judge(CheckResult& result, const CheckOptions& options);
 
 // Which of a flaky entry's loads passed on which load: "the load without the referrer passed on
 // load 2"; empty when none was flaky.
-std::string flakyLoads(const CheckResult& checked);
+std::string flakyLoads(const CheckResult& result);
 
 }  // namespace quillo::commands

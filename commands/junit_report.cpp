@@ -17,20 +17,20 @@ namespace {
 
 QString secondsOf(double seconds) { return QString::number(seconds, 'f', 3); }
 
-QString requestsOf(const CheckResult& checked) {
+QString requestsOf(const CheckResult& result) {
     QString text;
-    const SpoofRecord& record = checked.spoof.record;
+    const SpoofRecord& record = result.spoof.record;
     for (const SpoofHop& hop : record.hops) {
         const std::vector<std::string> lines = hopLines(hop);
         text += textOf(lines.front()) + "\n";
         for (size_t i = 1; i < lines.size(); ++i) text += "  " + textOf(lines[i]) + "\n";
     }
     if (record.finalAddress) text += "Landed on: " + textOf(*record.finalAddress) + "\n";
-    if (checked.flaky()) text += "Flaky: " + textOf(flakyLoads(checked)) + "\n";
-    if (checked.comparison) {
-        text += checked.comparison->answers ? "Answers the referrer:\n"
-                                            : "The same without the referrer.\n";
-        for (const std::string& line : checked.comparison->differences)
+    if (result.flaky()) text += "Flaky: " + textOf(flakyLoads(result)) + "\n";
+    if (result.comparison) {
+        text += result.comparison->answers ? "Answers the referrer:\n"
+                                           : "The same without the referrer.\n";
+        for (const std::string& line : result.comparison->differences)
             text += "  " + textOf(line) + "\n";
     }
     return text;
@@ -38,14 +38,14 @@ QString requestsOf(const CheckResult& checked) {
 
 }  // namespace
 
-QByteArray junitXml(const std::vector<CheckResult>& checked) {
+QByteArray junitXml(const std::vector<CheckResult>& results) {
     QByteArray xml;
     QXmlStreamWriter out(&xml);
     out.setAutoFormatting(true);
     out.writeStartDocument();
     double total = 0;
-    for (const CheckResult& one : checked) total += one.seconds;
-    const CheckCounts counts = countResults(checked);
+    for (const CheckResult& one : results) total += one.seconds;
+    const CheckCounts counts = countResults(results);
     out.writeStartElement("testsuites");
     out.writeStartElement("testsuite");
     out.writeAttribute("name", "quillo check");
@@ -54,7 +54,7 @@ QByteArray junitXml(const std::vector<CheckResult>& checked) {
     out.writeAttribute("errors", "0");
     out.writeAttribute("skipped", "0");
     out.writeAttribute("time", secondsOf(total));
-    for (const CheckResult& one : checked) {
+    for (const CheckResult& one : results) {
         out.writeStartElement("testcase");
         out.writeAttribute("name", textOf(one.entry.description));
         out.writeAttribute("classname", "quillo check");

@@ -13,7 +13,7 @@ namespace quillo::commands {
 // <testsuite name="quillo check">, one <testcase> per entry named by its description, with a
 // <failure> whose message says why it failed, and its requests (and "flaky" when it passed on a
 // later load) in <system-out>.
-QByteArray junitXml(const std::vector<CheckResult>& checked);
+QByteArray junitXml(const std::vector<CheckResult>& results);
 
 // Writes `bytes` to `path` whole or not at all: into a new file beside it, then renamed over it,
 // so that a link at `path` is replaced, never followed. The file is new each time, with the mode

@@ -60,12 +60,12 @@ QJsonValue fileJson(const QString& name) {
     return name.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(name);
 }
 
-QJsonValue comparisonJson(const CheckResult& checked) {
-    if (!checked.comparison)
-        return checked.notCompared.empty()
+QJsonValue comparisonJson(const CheckResult& result) {
+    if (!result.comparison)
+        return result.notCompared.empty()
                    ? QJsonValue(QJsonValue::Null)
-                   : QJsonValue(QJsonObject{{"not_compared", textOf(checked.notCompared)}});
-    const Comparison& comparison = *checked.comparison;
+                   : QJsonValue(QJsonObject{{"not_compared", textOf(result.notCompared)}});
+    const Comparison& comparison = *result.comparison;
     QJsonArray differences, textDiff;
     for (const std::string& line : comparison.differences) differences.append(textOf(line));
     for (const std::string& line : comparison.textDiff) textDiff.append(textOf(line));
@@ -75,46 +75,46 @@ QJsonValue comparisonJson(const CheckResult& checked) {
         {"text_diff", textDiff},
         {"pixel_share",
          comparison.pixelShare ? QJsonValue(*comparison.pixelShare) : QJsonValue(QJsonValue::Null)},
-        {"diff_screenshot", fileJson(checked.diffScreenshot)},
+        {"diff_screenshot", fileJson(result.diffScreenshot)},
         {"tolerance", textOf(comparisonTolerance())},
     };
 }
 
 // The entry's record (every key of it), then what the report adds.
-QJsonObject entryJson(const CheckResult& checked) {
-    const CheckEntry& entry = checked.entry;
+QJsonObject entryJson(const CheckResult& result) {
+    const CheckEntry& entry = result.entry;
     const bool sent = entry.refusal.empty();
-    QJsonObject object = recordJson(checked.spoof.record);
+    QJsonObject object = recordJson(result.spoof.record);
     object.insert("description", textOf(entry.description));
     object.insert("target", textOf(entry.target));
     object.insert("referrer",
                   sent ? QJsonValue(textOf(entry.referrer)) : QJsonValue(QJsonValue::Null));
-    object.insert("screenshot", fileJson(checked.spoof.screenshot));
-    object.insert("screenshot_error", checked.screenshotError.empty()
+    object.insert("screenshot", fileJson(result.spoof.screenshot));
+    object.insert("screenshot_error", result.screenshotError.empty()
                                           ? QJsonValue(QJsonValue::Null)
-                                          : QJsonValue(textOf(checked.screenshotError)));
-    object.insert("passed", checked.passed);
-    object.insert("flaky", checked.spoof.flaky);
-    object.insert("attempts", checked.spoof.attempts);
-    object.insert("failure", checked.passed ? QJsonValue(QJsonValue::Null)
-                                            : QJsonValue(textOf(checked.failure)));
-    object.insert("control", checked.control ? QJsonValue(recordJson(checked.control->record))
-                                             : QJsonValue(QJsonValue::Null));
-    object.insert("control_attempts", checked.control ? QJsonValue(checked.control->attempts)
-                                                      : QJsonValue(QJsonValue::Null));
-    object.insert("control_flaky", checked.control ? QJsonValue(checked.control->flaky)
-                                                   : QJsonValue(QJsonValue::Null));
+                                          : QJsonValue(textOf(result.screenshotError)));
+    object.insert("passed", result.passed);
+    object.insert("flaky", result.spoof.flaky);
+    object.insert("attempts", result.spoof.attempts);
+    object.insert("failure", result.passed ? QJsonValue(QJsonValue::Null)
+                                           : QJsonValue(textOf(result.failure)));
+    object.insert("control", result.control ? QJsonValue(recordJson(result.control->record))
+                                            : QJsonValue(QJsonValue::Null));
+    object.insert("control_attempts", result.control ? QJsonValue(result.control->attempts)
+                                                     : QJsonValue(QJsonValue::Null));
+    object.insert("control_flaky", result.control ? QJsonValue(result.control->flaky)
+                                                  : QJsonValue(QJsonValue::Null));
     object.insert("control_screenshot",
-                  fileJson(checked.control ? checked.control->screenshot : QString()));
-    object.insert("comparison", comparisonJson(checked));
+                  fileJson(result.control ? result.control->screenshot : QString()));
+    object.insert("comparison", comparisonJson(result));
     return object;
 }
 
 }  // namespace
 
-QByteArray reportJson(const std::vector<CheckResult>& checked) {
+QByteArray reportJson(const std::vector<CheckResult>& results) {
     QJsonArray entries;
-    for (const CheckResult& one : checked) entries.append(entryJson(one));
+    for (const CheckResult& one : results) entries.append(entryJson(one));
     return QJsonDocument(entries).toJson(QJsonDocument::Indented);
 }
 
