@@ -1,5 +1,6 @@
 #include "browse/spoof_record.h"
 
+#include "base/utf8.h"
 #include "browse/web_address.h"
 
 namespace quillo {
@@ -13,19 +14,11 @@ std::string sizeInWords(size_t bytes) {
                              : std::to_string(bytes) + " bytes";
 }
 
-// `text` cut to at most `limit` bytes, at a UTF-8 character's start.
-void cutAtCharacter(std::string& text, size_t limit) {
-    if (text.size() <= limit) return;
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-}
-
 }  // namespace
 
 std::string cappedText(std::string text, size_t limit) {
     if (text.size() <= limit) return text;
-    cutAtCharacter(text, limit);
+    text.resize(utf8CutLength(text, limit));
     return text + " " + kEllipsis + " (cut at " + sizeInWords(limit) + ")";
 }
 

@@ -2,11 +2,12 @@
 // both read from the helper's record.
 
 #include "browse/spoof_record.h"
-#include "browse/web_address.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "browse/web_address.h"
 
 namespace quillo {
 namespace {
@@ -48,6 +49,35 @@ TEST(ReferrerRule, OnlyAnHttpOrHttpsAddressWithAHostIsAWebAddress) {
     for (const char* other : {"", "just some words", "r.example/page", "file:///etc/passwd",
                               "android-app://com.example/", "https://", "data:text/plain,x"})
         EXPECT_FALSE(isWebAddress(other)) << other;
+}
+
+// What a page hands back is kept to the record's limits, cut at a character and marked.
+TEST(RecordLimits, ALongTextIsCutAtACharacterAndSaysSo) {
+    const struct {
+        const char* name;
+        std::string text;
+        size_t limit;
+        std::string kept;
+    } cases[] = {
+        {"within the limit", "abc", 3, "abc"},
+        {"past it", "abcdef", 4, "abcd \xE2\x80\xA6 (cut at 4 bytes)"},
+        {"in KiB", std::string(5000, 'a'), 4096,
+         std::string(4096, 'a') + " \xE2\x80\xA6 (cut at 4 KiB)"},
+        {"inside a character", "ab\xC3\xA9", 3, "ab \xE2\x80\xA6 (cut at 3 bytes)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cappedText(c.text, c.limit), c.kept) << c.name;
+}
+
+TEST(RecordLimits, CookieNamesAreKeptToAHundredOfTheirLimit) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i)
+        names.push_back("c" + std::to_string(i) + std::string(1000, 'x'));
+    const std::vector<std::string> kept = cappedCookieNames(names);
+    ASSERT_EQ(kept.size(), kCookieNamesKept + 1);
+    for (size_t i = 0; i < kCookieNamesKept; ++i)
+        EXPECT_EQ(kept[i], cappedText(names[i], kCookieNameLimit));
+    EXPECT_EQ(kept.back(), "\xE2\x80\xA6 and 4900 more");
+    EXPECT_EQ(cappedCookieNames({"a", "b"}), (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace
