@@ -32,9 +32,11 @@ public:
     // user sees.
     using Done = std::function<void(qint64 pid, const QString& error)>;
 
+    // How long the window and `quillo open` wait for each step: a helper's start, and each call.
+    static constexpr std::chrono::milliseconds kStepWait = std::chrono::seconds(20);
+
     // `wait` bounds each step: a helper's start, and each call.
-    explicit SpoofLauncher(std::string helperPath,
-                           std::chrono::milliseconds wait = std::chrono::seconds(20),
+    explicit SpoofLauncher(std::string helperPath, std::chrono::milliseconds wait = kStepWait,
                            QObject* parent = nullptr)
         : QObject(parent), helperPath_(std::move(helperPath)), wait_(wait) {}
 

@@ -18,7 +18,6 @@ namespace {
 constexpr int kOpened = 0;
 constexpr int kNotOpened = 1;
 // As the Spoof button waits for a helper's start and for its answer.
-constexpr auto kHelperWait = std::chrono::seconds(20);
 
 // The target and header from the command's words, exactly as the Spoof button builds them
 // from an entry; `error` tells what is wrong otherwise.
@@ -62,7 +61,7 @@ int runOpenCommand(int& argc, char** argv, const std::string& helperPath) {
     if (!request) return refuseCommand("open", error);
 
     QCoreApplication application(argc, argv);
-    SpoofLauncher launcher(helperPath, kHelperWait);
+    SpoofLauncher launcher(helperPath);
     // The helper outlives this command: it must not hold the shell's pipes.
     launcher.setHelperStreams(HelperStreams::Detached);
     int status = kNotOpened;

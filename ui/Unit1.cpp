@@ -34,8 +34,8 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       catalogue_((ComboBox1 = new quillo::ui::DropDown(this))->descriptions(), StrTarget.Strings,
                  StrRef.Strings, [this] { return ComboBox1->currentIndex(); }),
-      launcher_(
-          new quillo::SpoofLauncher(quillo::browserHelperPath(), std::chrono::seconds(20), this)) {
+      launcher_(new quillo::SpoofLauncher(quillo::browserHelperPath(),
+                                          quillo::SpoofLauncher::kStepWait, this)) {
     buildControls();
     connectHandlers();
 }
@@ -47,7 +47,7 @@ TForm1::~TForm1() { launcher_->finishUnderWay(); }
 #ifdef QUILLO_TEST_HOOKS
 void TForm1::setBrowserHelper(std::string path) {
     delete launcher_;
-    launcher_ = new quillo::SpoofLauncher(std::move(path), std::chrono::seconds(20), this);
+    launcher_ = new quillo::SpoofLauncher(std::move(path), quillo::SpoofLauncher::kStepWait, this);
 }
 #endif
 
