@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 quillo_install_packages "${quillo_run_packages[@]}"
-# A fresh build/ leaves the tests out (test.sh turns them on); an existing one keeps its setting.
-if [ -f build/CMakeCache.txt ]; then tests=keep; else tests=off; fi
-quillo_build "$tests" quillo quillo-browser
-exec ./build/bin/quillo "$@"
+# Always the product: build/ is configured without the tests and their hooks, whatever ran
+# before (test.sh builds the tests in build-tests/).
+quillo_build_product quillo quillo-browser
+exec "./$quillo_product_dir/bin/quillo" "$@"

@@ -16,7 +16,8 @@ if [ -z "${QUILLO_NO_SANITIZERS:-}" ]; then
     # a third less time than with full debug information.
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
         -DCMAKE_CXX_FLAGS="$sanitize" \
-        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" "${quillo_test_options[@]}" \
+        >/dev/null
     cmake --build build-asan -j "$(nproc)" --target catalogue_tests urltext_tests ui_tests \
         spoof_file_fuzz url_rules_fuzz referer_header_fuzz add_many_lines_fuzz \
         browse_unit_tests browse_helper_tests browse_window_life_test
@@ -29,5 +30,8 @@ if [ -z "${QUILLO_NO_SANITIZERS:-}" ]; then
         --timeout 300 -L browse
 fi
 
-quillo_build on
-ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300
+# The product as run.sh builds it (the package tests pack it, and one test checks that the
+# quillo run.sh starts has no test hooks), then every test in build-tests/.
+quillo_build_product quillo quillo-browser
+quillo_build_tests
+ctest --test-dir build-tests --output-on-failure -j "$(nproc)" --timeout 300

@@ -11,7 +11,7 @@ quillo_install_packages "${quillo_test_packages[@]}"
 runs=${1:-1}
 
 # window_wait starts a program and reports when its first window is mapped.
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release "${quillo_test_options[@]}" >/dev/null
 cmake --build build-release -j "$(nproc)" --target window_wait >/dev/null
 window_wait=$PWD/build-release/bin/window_wait
 

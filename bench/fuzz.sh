@@ -15,6 +15,7 @@ targets=("$@")
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQUILLO_FUZZ=ON \
+    "${quillo_test_options[@]}" \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined" \
     >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"

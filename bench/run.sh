@@ -18,7 +18,7 @@ else
     quillo_install_packages "${quillo_packages[@]}" chromium
     targets=(quillo quillo-browser ui_bench spoof_bench)
 fi
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release "${quillo_test_options[@]}" >/dev/null
 cmake --build build-release -j "$(nproc)" --target "${targets[@]}" >/dev/null
 bin=build-release/bin
 

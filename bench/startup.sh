@@ -10,7 +10,7 @@ source bench/xvfb.sh
 quillo_install_packages "${quillo_test_packages[@]}"
 runs=${1:-15}
 only_medians=${2:-}
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release "${quillo_test_options[@]}" >/dev/null
 cmake --build build-release -j "$(nproc)" --target quillo quillo-browser minimal_window \
     window_wait >/dev/null
 bin=$PWD/build-release/bin

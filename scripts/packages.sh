@@ -62,22 +62,40 @@ quillo_install_packages() {
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq $missing
 }
 
-# Configures build/ (the tests on or off, or as it was when "keep") and builds the given
-# targets, all of them when none is given.
-#   quillo_build on|off|keep [TARGET...]
+# What a build with the tests sets: the tests and benchmarks, and the hooks they steer Quillo
+# by, which make a build that cannot be installed or packed. test.sh and the benchmarks use it;
+# run.sh and scripts/package.sh never do.
+quillo_test_options=(-DQUILLO_BUILD_TESTS=ON -DQUILLO_TEST_HOOKS=ON)
+# The folder of the product, the two programs as a user runs and installs them.
+quillo_product_dir=build
+
+# Configures FOLDER with the given -D options, optimised with line tables only (-g1: a
+# backtrace still names files and lines, and the build takes about a quarter less time than with
+# full debug information), and builds the given targets, all of them when none is given.
+#   quillo_build FOLDER [-DOPTION...] [TARGET...]
 quillo_build() {
-    local tests=$1
+    local folder=$1 options=()
     shift
-    local option=()
-    case "$tests" in
-        on) option=(-DQUILLO_BUILD_TESTS=ON) ;;
-        off) option=(-DQUILLO_BUILD_TESTS=OFF) ;;
-    esac
-    # Optimised, with line tables only (-g1): a backtrace still names files and lines, and the
-    # build takes about a quarter less time than with full debug information.
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "${option[@]}" >/dev/null
-    cmake --build build -j "$(nproc)" ${1:+--target} "$@"
+    while [ $# -gt 0 ] && [ "${1#-D}" != "$1" ]; do
+        options+=("$1")
+        shift
+    done
+    cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "${options[@]}" >/dev/null
+    cmake --build "$folder" -j "$(nproc)" ${1:+--target} "$@"
+}
+
+# The product in build/, without the tests and their hooks whatever an earlier configure of that
+# folder set (run.sh, and test.sh for the package tests).
+#   quillo_build_product [TARGET...]
+quillo_build_product() {
+    quillo_build "$quillo_product_dir" -DQUILLO_BUILD_TESTS=OFF -DQUILLO_TEST_HOOKS=OFF "$@"
+}
+
+# Every test and benchmark, with the hooks, in build-tests/ (test.sh).
+#   quillo_build_tests [TARGET...]
+quillo_build_tests() {
+    quillo_build build-tests "${quillo_test_options[@]}" "$@"
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds only quillo and quillo-browser, as run.sh does, with the files made for installing
-# (icons, manual page, changelog) removed first, then runs `cmake --install` into a scratch
-# prefix and checks what it installed. The removed files are made again at the end.
-#   install_after_programs_test.sh BUILD_DIR
+# Builds only quillo and quillo-browser in the product's build folder, as run.sh does, with the
+# files made for installing (icons, manual page, changelog) removed first, then runs
+# `cmake --install` into a scratch prefix and checks what it installed. The removed files are
+# made again at the end.
+#   install_after_programs_test.sh SOURCE_DIR
 set -euo pipefail
-build=$1
+source "$1/scripts/packages.sh"
+build=$1/$quillo_product_dir
 scratch=$(mktemp -d)
 restore() {
     cmake --build "$build" --target desktop_files >/dev/null || true

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build folder, unpacks it into a scratch root with dpkg -x,
-# and checks that the unpacked quillo finds its unpacked helper and prints its version, and
-# that the desktop entry and AppStream data in the package pass their validators.
-#   unpacked_package_test.sh BUILD_DIR VERSION
+# Builds the Debian package from the product's build folder (run.sh's), unpacks it into a
+# scratch root with dpkg -x, and checks that the unpacked quillo finds its unpacked helper and
+# prints its version, and that the desktop entry and AppStream data in the package pass their
+# validators.
+#   unpacked_package_test.sh SOURCE_DIR VERSION
 set -euo pipefail
-build=$1
+source "$1/scripts/packages.sh"
+build=$1/$quillo_product_dir
 version=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
