@@ -7,9 +7,10 @@ cd "$(dirname "$0")"
 source scripts/packages.sh
 quillo_install_packages "${quillo_test_packages[@]}"
 
-# The core, the fuzz corpus, the widget tests and the browser tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer: Quillo's launcher and the helper's own code are built with
-# them (the web processes are WebKit's, and stay as they are).
+# The tests of the labels core (the core and the fuzz corpus), ui (the widget tests) and browse
+# (the browser tests) again under AddressSanitizer and UndefinedBehaviorSanitizer: Quillo's
+# launcher and the helper's own code are built with them (the web processes are WebKit's, and
+# stay as they are). tests_<label> builds every test program of that label.
 if [ -z "${QUILLO_NO_SANITIZERS:-}" ]; then
     sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
     # Line tables only (-g1): the reports keep their files and lines, and the build takes about
@@ -18,9 +19,7 @@ if [ -z "${QUILLO_NO_SANITIZERS:-}" ]; then
         -DCMAKE_CXX_FLAGS="$sanitize" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" "${quillo_test_options[@]}" \
         >/dev/null
-    cmake --build build-asan -j "$(nproc)" --target catalogue_tests urltext_tests ui_tests \
-        spoof_file_fuzz url_rules_fuzz referer_header_fuzz add_many_lines_fuzz \
-        browse_unit_tests browse_helper_tests browse_window_life_test
+    cmake --build build-asan -j "$(nproc)" --target tests_core tests_ui tests_browse
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L core
     # Qt and fontconfig keep caches until exit, which LeakSanitizer would report.
     ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" \
