@@ -19,67 +19,137 @@ std::optional<double> plainNumber(const std::string& text) {
     return value;
 }
 
-bool readOption(CheckOptions& options, const std::string& name, const std::string& value,
-                std::string& error) {
-    if (name == "--help") {
-        options.help = true;
-    } else if (name == "--compare") {
-        options.compare = true;
-    } else if (name == "--expect-difference" || name == "--expect-same") {
-        const auto expect =
-            name == "--expect-same" ? CheckOptions::Expect::Same : CheckOptions::Expect::Difference;
-        if (options.expect != CheckOptions::Expect::Nothing && options.expect != expect)
-            error = "--expect-difference and --expect-same cannot both be given";
-        options.expect = expect;
-    } else if (name == "--entry") {
-        options.entries.push_back(value);  // an entry's description may be empty
-    } else if (value.empty()) {
-        error = name + " needs a value";
-    } else if (name == "--file") {
-        options.file = value;
-    } else if (name == "--report") {
-        options.reportFolder = value;
-    } else if (name == "--junit") {
-        options.junitFile = value;
-    } else if (name == "--retries") {
-        const std::optional<double> retries = plainNumber(value);
-        if (!retries || *retries != std::floor(*retries) || *retries > CheckOptions::kMaxRetries)
-            error = "--retries takes a whole number from 0 to " +
-                    std::to_string(CheckOptions::kMaxRetries) + ", not " + value;
-        else
-            options.retries = static_cast<int>(*retries);
-    } else if (name == "--timeout") {
-        const std::optional<double> seconds = plainNumber(value);
-        if (!seconds || *seconds < 1 || *seconds > CheckOptions::kMaxTimeoutSeconds)
-            error = "--timeout takes a number of seconds from 1 to " +
-                    std::to_string(CheckOptions::kMaxTimeoutSeconds) + ", not " + value;
-        else
-            options.loadWait = std::chrono::milliseconds(std::llround(*seconds * 1000));
-    } else if (name == "--jobs") {
-        const std::optional<double> jobs = plainNumber(value);
-        if (!jobs || *jobs != std::floor(*jobs) || *jobs < 1 || *jobs > CheckOptions::kMaxJobs)
-            error = "--jobs takes a whole number from 1 to " +
-                    std::to_string(CheckOptions::kMaxJobs) + ", not " + value;
-        else
-            options.jobs = static_cast<int>(*jobs);
+bool readWholeNumber(const std::string& name, const std::string& value, int low, int high,
+                     int& number, std::string& error) {
+    const std::optional<double> read = plainNumber(value);
+    if (!read || *read != std::floor(*read) || *read < low || *read > high) {
+        error = name + " takes a whole number from " + std::to_string(low) + " to " +
+                std::to_string(high) + ", not " + value;
+        return false;
     }
-    return error.empty();
+    number = static_cast<int>(*read);
+    return true;
+}
+
+using Text = const std::string&;
+// Reads an option's value (empty for a flag) into the options; `error` tells what is wrong.
+using ReadOption = void (*)(Text name, Text value, CheckOptions& options, std::string& error);
+
+struct CheckOption {
+    OptionWords words;
+    ReadOption read;
+    // An empty value is refused before `read` sees it (an entry's description may be empty).
+    bool emptyValueRefused = true;
+};
+
+const std::vector<CheckOption>& checkOptionTable() {
+    using O = CheckOptions;
+    static const std::vector<CheckOption> table = {
+        {{"--file", "FILE", "read the entries from FILE instead of spoofs.txt"},
+         [](Text, Text value, O& options, std::string&) { options.file = value; }},
+        {{"--entry", "DESCRIPTION",
+          "check only the entries described so (again for more); a description that no entry "
+          "has is an error",
+          "Every entry that has the description is checked, and when one names no entry, "
+          "nothing is loaded. Without --entry, every entry is checked.",
+          true},
+         [](Text, Text value, O& options, std::string&) { options.entries.push_back(value); },
+         false},
+        {{"--report", "DIR",
+          "the report folder, made when missing; files of the same names in it are replaced "
+          "(default: quillo-check-YYYYMMDD-HHMMSS in the working directory). It must be a "
+          "folder of yours that nobody else may write to",
+          "A missing folder is made with mode 0700. Each file is written anew (mode 0600) and "
+          "renamed over its name, so that a link there is replaced and its target never "
+          "touched. An existing folder is used only when it is a real folder, not a link, that "
+          "you own and that nobody else may write to; otherwise nothing is loaded and the exit "
+          "status is 2."},
+         [](Text, Text value, O& options, std::string&) { options.reportFolder = value; }},
+        {{"--timeout", "SECONDS",
+          "how long to wait for each load to end, 1 to " + std::to_string(O::kMaxTimeoutSeconds) +
+              " (default " + std::to_string(O::kDefaultTimeoutSeconds) + ")"},
+         [](Text name, Text value, O& options, std::string& error) {
+             const std::optional<double> seconds = plainNumber(value);
+             if (!seconds || *seconds < 1 || *seconds > O::kMaxTimeoutSeconds)
+                 error = name + " takes a number of seconds from 1 to " +
+                         std::to_string(O::kMaxTimeoutSeconds) + ", not " + value;
+             else
+                 options.loadWait = std::chrono::milliseconds(std::llround(*seconds * 1000));
+         }},
+        {{"--jobs", "N",
+          "how many entries load at once, 1 to " + std::to_string(O::kMaxJobs) + " (default " +
+              std::to_string(O::kDefaultJobs) + ")"},
+         [](Text name, Text value, O& options, std::string& error) {
+             readWholeNumber(name, value, 1, O::kMaxJobs, options.jobs, error);
+         }},
+        {{"--retries", "N",
+          "load again, up to N times (0 to " + std::to_string(O::kMaxRetries) +
+              ", default 0), a load that failed by the network or ran out of time; an entry "
+              "that passed on a later load is flaky, and counts as passed",
+          "A load that got an answer (a 404, say) is not loaded again."},
+         [](Text name, Text value, O& options, std::string& error) {
+             readWholeNumber(name, value, 0, O::kMaxRetries, options.retries, error);
+         }},
+        {{"--junit", "FILE", "also write the results as JUnit XML into FILE, for CI test reporters",
+          "One testsuite, one testcase per entry named by its description, the failure's "
+          "reason as its message, and its requests in system-out; GitLab, Jenkins and GitHub "
+          "test reporters read it. It is written whole into a new file and renamed over FILE."},
+         [](Text, Text value, O& options, std::string&) { options.junitFile = value; }},
+        {{"--compare", "",
+          "load each entry a second time as an address typed, without a referrer, and tell "
+          "whether the page answers the referrer: what differs (the addresses, status, title, "
+          "cookie names, visible text and picture), with a diff picture. Digits and blanks in "
+          "texts, and small picture changes, do not count",
+          "The second load runs side by side with the spoof, in a session of its own. The "
+          "report gives the visible text's difference as a line diff, and the share of pixels "
+          "that differ with a picture that marks them. Texts are compared line by line with their "
+          "runs of digits and of "
+          "blanks made one, and a pixel differs when a colour channel differs by more than 48 "
+          "of 255; the pictures differ when more than 1% of the pixels do. So a clock or a "
+          "counter does not make a page answer; a random advertisement that changes a large "
+          "part of the page can."},
+         [](Text, Text, O& options, std::string&) { options.compare = true; }},
+        {{"--expect-difference", "",
+          "with --compare: an entry whose page does not answer the referrer fails",
+          "For pages that must answer it: visitors from the search engine must see the "
+          "article, say.",
+          false, "--compare"},
+         [](Text, Text, O& options, std::string&) { options.expect = O::Expect::Difference; }},
+        {{"--expect-same", "", "with --compare: an entry whose page answers the referrer fails",
+          "For pages that must not depend on it: hotlink protection, say.", false, "--compare"},
+         [](Text, Text, O& options, std::string&) { options.expect = O::Expect::Same; }},
+    };
+    return table;
 }
 
 }  // namespace
 
+const CommandWords& checkCommandWords() {
+    static const CommandWords words = [] {
+        CommandWords command{"check", "", {}};
+        for (const CheckOption& option : checkOptionTable())
+            command.options.push_back(option.words);
+        return command;
+    }();
+    return words;
+}
+
 std::optional<CheckOptions> readCheckOptions(const std::vector<std::string>& words,
                                              std::string& error) {
-    const std::optional<CommandArguments> arguments = splitCommandArguments(
-        words, {"--file", "--entry", "--report", "--timeout", "--jobs", "--retries", "--junit"},
-        {"--help", "--compare", "--expect-difference", "--expect-same"}, error);
+    const std::optional<CommandArguments> arguments =
+        splitCommandArguments(words, checkCommandWords(), error);
     if (!arguments) return std::nullopt;
     CheckOptions options;
-    for (const auto& [name, value] : arguments->options)
-        if (!readOption(options, name, value, error)) return std::nullopt;
-    if (options.expect != CheckOptions::Expect::Nothing && !options.compare) {
-        error = "--expect-difference and --expect-same need --compare";
-        return std::nullopt;
+    options.help = arguments->help;
+    for (const auto& [name, value] : arguments->options) {
+        for (const CheckOption& option : checkOptionTable()) {
+            if (option.words.name != name) continue;
+            if (value.empty() && !option.words.value.empty() && option.emptyValueRefused)
+                error = name + " needs a value";
+            else
+                option.read(name, value, options, error);
+        }
+        if (!error.empty()) return std::nullopt;
     }
     if (!arguments->operands.empty() && !options.help) {
         error = "unexpected argument " + arguments->operands.front() +

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_arguments.h"
+
 namespace quillo::commands {
 
-// `quillo check [--file FILE] [--entry DESCRIPTION]... [--report DIR] [--timeout SECONDS]
-// [--jobs N] [--retries N] [--compare [--expect-difference | --expect-same]] [--junit FILE]`,
-// read.
+// `quillo check`'s options, read. Their names and words are checkCommandWords()'s.
 struct CheckOptions {
     static constexpr int kDefaultTimeoutSeconds = 30;
     static constexpr int kMaxTimeoutSeconds = 3600;
@@ -33,6 +33,10 @@ struct CheckOptions {
     Expect expect = Expect::Nothing;
     std::string junitFile;  // empty: no JUnit file
 };
+
+// The one table of `quillo check`'s options: readCheckOptions reads by it, `quillo --help`
+// prints it and the manual page is written from it (dist/manual_page.cpp).
+const CommandWords& checkCommandWords();
 
 // The command's words after "check"; `error` receives the message for the user when they are
 // not usable.

@@ -3,10 +3,57 @@
 #include <cstdio>
 
 namespace quillo::commands {
+namespace {
+
+const OptionWords* findOption(const CommandWords& command, const std::string& name) {
+    for (const OptionWords& option : command.options)
+        if (option.name == name) return &option;
+    return nullptr;
+}
+
+bool given(const CommandArguments& arguments, const std::string& name) {
+    for (const auto& option : arguments.options)
+        if (option.first == name) return true;
+    return false;
+}
+
+// "--a and --b": the options that go with `with`, in the usage's order.
+std::string groupNames(const CommandWords& command, const std::string& with) {
+    std::string names;
+    for (const OptionWords& option : command.options) {
+        if (option.with != with) continue;
+        if (!names.empty()) names += " and ";
+        names += option.name;
+    }
+    return names;
+}
+
+// An option given without the one it goes with, or beside another that goes with the same one.
+bool refuseCombinations(const CommandWords& command, const CommandArguments& arguments,
+                        std::string& error) {
+    const OptionWords* earlier = nullptr;
+    for (const auto& given_option : arguments.options) {
+        const OptionWords* option = findOption(command, given_option.first);
+        if (option->with.empty()) continue;
+        if (earlier && earlier->with == option->with && earlier->name != option->name) {
+            error = groupNames(command, option->with) + " cannot both be given";
+            return false;
+        }
+        earlier = option;
+    }
+    for (const OptionWords& option : command.options) {
+        if (option.with.empty() || !given(arguments, option.name) || given(arguments, option.with))
+            continue;
+        error = groupNames(command, option.with) + " need " + option.with;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::optional<CommandArguments> splitCommandArguments(const std::vector<std::string>& words,
-                                                      const std::set<std::string>& valued,
-                                                      const std::set<std::string>& flags,
+                                                      const CommandWords& command,
                                                       std::string& error) {
     CommandArguments split;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -22,7 +69,12 @@ std::optional<CommandArguments> splitCommandArguments(const std::vector<std::str
         }
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        if (valued.count(name)) {
+        const OptionWords* option = findOption(command, name);
+        if (!option && name != "--help") {
+            error = "unknown option " + name;
+            return std::nullopt;
+        }
+        if (option && !option->value.empty()) {
             if (equals != std::string::npos) {
                 split.options.emplace_back(name, word.substr(equals + 1));
             } else if (i + 1 < words.size()) {
@@ -31,29 +83,24 @@ std::optional<CommandArguments> splitCommandArguments(const std::vector<std::str
                 error = name + " needs a value";
                 return std::nullopt;
             }
-        } else if (flags.count(name)) {
-            if (equals != std::string::npos) {
-                error = name + " takes no value";
-                return std::nullopt;
-            }
-            split.options.emplace_back(name, std::string());
-        } else {
-            error = "unknown option " + name;
+            continue;
+        }
+        if (equals != std::string::npos) {
+            error = name + " takes no value";
             return std::nullopt;
         }
+        if (option)
+            split.options.emplace_back(name, std::string());
+        else
+            split.help = true;
     }
+    if (!refuseCombinations(command, split, error)) return std::nullopt;
     return split;
 }
 
 int refuseCommand(const char* command, const std::string& message) {
     std::fprintf(stderr, "quillo %s: %s\n", command, message.c_str());
     return 2;
-}
-
-bool asksForHelp(const CommandArguments& arguments) {
-    for (const auto& option : arguments.options)
-        if (option.first == "--help") return true;
-    return false;
 }
 
 }  // namespace quillo::commands

@@ -1,12 +1,33 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace quillo::commands {
+
+// One option of a subcommand, as its parser, `quillo --help` and the manual page all read it.
+struct OptionWords {
+    std::string name;   // "--file"
+    std::string value;  // the value's name in the usage ("FILE"); empty: the option takes none
+    // What `--help` says of it, in lower case and without a full stop; the manual page says the
+    // same as a sentence, then `manual`.
+    std::string help;
+    std::string manual = "";  // the manual page's further sentences; may be empty
+    bool repeated = false;  // shown as "[--entry DESCRIPTION]...": each one given adds to the rest
+    // The option it goes with ("--compare"): it is refused without that one, and the options
+    // that go with the same one exclude each other.
+    std::string with = "";
+};
+
+// A subcommand's words: its name, what follows its options in the usage ("[--] URL"), and its
+// options in the order the usage shows them. Every subcommand takes --help besides.
+struct CommandWords {
+    std::string name;
+    std::string operands;
+    std::vector<OptionWords> options;
+};
 
 // A subcommand's words split the way GNU programs read them: "--name VALUE" and "--name=VALUE"
 // for an option that takes a value, "--name" for one that does not, and "--" ending the
@@ -15,20 +36,18 @@ namespace quillo::commands {
 struct CommandArguments {
     std::vector<std::pair<std::string, std::string>> options;  // ("--referer", "x"), in order
     std::vector<std::string> operands;
+    bool help = false;  // "--help" was among the options (it is not in `options`)
 };
 
-// `error` receives the message for the user when a word is an option not named in `valued`
-// or `flags`, a valued option has no value, or a flag is given one.
+// `error` receives the message for the user when a word is an option the command does not
+// have, a valued option has no value, a flag is given one, or an option is given without the
+// one it goes with or beside one it excludes.
 std::optional<CommandArguments> splitCommandArguments(const std::vector<std::string>& words,
-                                                      const std::set<std::string>& valued,
-                                                      const std::set<std::string>& flags,
+                                                      const CommandWords& command,
                                                       std::string& error);
 
 // Tells a subcommand's user what is wrong ("quillo <command>: <message>" on standard error) and
 // returns the exit status of bad arguments, 2.
 int refuseCommand(const char* command, const std::string& message);
-
-// Whether "--help" is among the options.
-bool asksForHelp(const CommandArguments& arguments);
 
 }  // namespace quillo::commands

@@ -9,7 +9,7 @@
 #include "base/quillo_error.h"
 #include "browse/spoof_launcher.h"
 #include "browse/spoof_target.h"
-#include "commands/command_arguments.h"
+#include "commands/open_options.h"
 #include "commands/usage.h"
 
 namespace quillo::commands {
@@ -19,26 +19,12 @@ constexpr int kOpened = 0;
 constexpr int kNotOpened = 1;
 // As the Spoof button waits for a helper's start and for its answer.
 
-// The target and header from the command's words, exactly as the Spoof button builds them
+// The target and header from the command's options, exactly as the Spoof button builds them
 // from an entry; `error` tells what is wrong otherwise.
-std::optional<SpoofRequest> readRequest(const CommandArguments& arguments, std::string& error) {
-    std::optional<std::string> referrer;
-    for (const auto& [name, value] : arguments.options) {
-        if (name != "--referer") continue;
-        if (referrer) {
-            error = "--referer is given more than once";
-            return std::nullopt;
-        }
-        referrer = value;
-    }
-    if (arguments.operands.size() != 1) {
-        error = arguments.operands.empty() ? "no URL given (\"\" opens an empty window)"
-                                           : "more than one URL given";
-        return std::nullopt;
-    }
+std::optional<SpoofRequest> requestFor(const OpenOptions& options, std::string& error) {
     try {
         // No --referer is an entry with an empty referrer field.
-        return spoofRequestFor(arguments.operands.front(), referrer.value_or(""));
+        return spoofRequestFor(options.url, options.referrer);
     } catch (const QuilloError& e) {
         error = e.what();
         return std::nullopt;
@@ -50,14 +36,13 @@ std::optional<SpoofRequest> readRequest(const CommandArguments& arguments, std::
 int runOpenCommand(int& argc, char** argv, const std::string& helperPath) {
     const std::vector<std::string> words(argv + 2, argv + argc);
     std::string error;
-    const std::optional<CommandArguments> arguments =
-        splitCommandArguments(words, {"--referer"}, {"--help"}, error);
-    if (!arguments) return refuseCommand("open", error);
-    if (asksForHelp(*arguments)) {
+    const std::optional<OpenOptions> options = readOpenOptions(words, error);
+    if (!options) return refuseCommand("open", error);
+    if (options->help) {
         printUsage();
         return kOpened;
     }
-    const std::optional<SpoofRequest> request = readRequest(*arguments, error);
+    const std::optional<SpoofRequest> request = requestFor(*options, error);
     if (!request) return refuseCommand("open", error);
 
     QCoreApplication application(argc, argv);

@@ -1,17 +1,57 @@
 #include "commands/usage.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "commands/check_options.h"
+#include "commands/open_options.h"
 
 namespace quillo::commands {
 namespace {
 
-constexpr char kSynopsis[] =
-    "Usage: quillo [--help | --version]\n"
-    "       quillo open [--referer TEXT] [--] URL\n"
-    "       quillo check [--file FILE] [--entry DESCRIPTION]... [--report DIR]\n"
-    "                    [--timeout SECONDS] [--jobs N] [--retries N] [--junit FILE]\n"
-    "                    [--compare [--expect-difference | --expect-same]]\n";
-constexpr char kHelp[] =
+// The synopsis lines wrap as a terminal of 80 columns shows them; the option lists are wider,
+// as the help's prose is.
+constexpr size_t kSynopsisWidth = 80;
+constexpr size_t kListWidth = 87;
+constexpr char kUsage[] = "Usage: ";
+
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// Puts `pieces` after `first`, a space between two, on lines of at most `width` characters (a
+// longer piece gets a line of its own), each later line starting with `indent` spaces.
+std::string wrap(std::string first, const std::vector<std::string>& pieces, size_t indent,
+                 size_t width) {
+    std::string text;
+    std::string line = std::move(first);
+    bool lineHasPiece = false;
+    for (const std::string& piece : pieces) {
+        if (lineHasPiece && line.size() + 1 + piece.size() > width) {
+            text += line + '\n';
+            line = std::string(indent, ' ');
+            lineHasPiece = false;
+        }
+        if (lineHasPiece) line += ' ';
+        line += piece;
+        lineHasPiece = true;
+    }
+    return text + line + '\n';
+}
+
+std::string synopsis() {
+    const std::string indent(sizeof kUsage - 1, ' ');
+    return kUsage + std::string("quillo [--help | --version]\n") +
+           commandSynopsis(openCommandWords(), indent.size(), kSynopsisWidth) +
+           commandSynopsis(checkCommandWords(), indent.size(), kSynopsisWidth);
+}
+
+constexpr char kIntroduction[] =
     "Opens web pages while reporting a chosen page as the referring page.\n"
     "\n"
     "Without a command, quillo opens its main window. The catalogue of spoof entries is\n"
@@ -20,41 +60,26 @@ constexpr char kHelp[] =
     "\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and the browser helper this quillo starts, and exit\n"
-    "\n"
+    "\n";
+constexpr char kOpen[] =
     "quillo open opens URL in a new browser window whose requests carry TEXT as their\n"
     "referrer, and returns once the window is open. The rules are the Spoof button's: the\n"
     "referrer is cut before its first \"?\", bytes of 128 and above are percent-encoded, and\n"
     "a line break or NUL is refused; a URL with no scheme gets http://, and \"\" opens an\n"
-    "empty window. Without --referer the referrer is empty. A browser helper that runs\n"
-    "already opens the window. spoofs.txt is neither read nor written.\n"
+    "empty window. A browser helper that runs already opens the window. spoofs.txt is\n"
+    "neither read nor written.\n";
+constexpr char kOpenEnd[] =
     "  quillo open --referer 'https://news.example/story?id=7' shop.example/offer\n"
     "Exit status: 0 once the window is open; 1 when it could not be opened; 2 on bad\n"
     "arguments.\n"
-    "\n"
+    "\n";
+constexpr char kCheck[] =
     "quillo check loads each entry of spoofs.txt in a browser view that is never shown, by\n"
     "the Spoof button's rules, waits for each load to end, and writes into DIR: report.json\n"
     "(per entry: the requests with the Referer sent at each, the landed address, its status,\n"
     "document.referrer, the title and any load error), one PNG screenshot per entry, and\n"
-    "index.html, a table with thumbnails to open in a browser. spoofs.txt is never written.\n"
-    "  --file FILE          read the entries from FILE instead of spoofs.txt\n"
-    "  --entry DESCRIPTION  check only the entries described so (again for more); a\n"
-    "                       description that no entry has is an error\n"
-    "  --report DIR         the report folder, made when missing; files of the same names in\n"
-    "                       it are replaced (default: quillo-check-YYYYMMDD-HHMMSS here). It\n"
-    "                       must be a folder of yours that nobody else may write to\n"
-    "  --timeout SECONDS    how long to wait for each load, 1 to 3600 (default 30)\n"
-    "  --jobs N             how many entries load at once, 1 to 8 (default 2)\n"
-    "  --retries N          load again, up to N times (0 to 10, default 0), what failed by\n"
-    "                       the network or the wait; an entry that passed so is flaky, and\n"
-    "                       counts as passed\n"
-    "  --junit FILE         also write the results as JUnit XML, for CI test reporters\n"
-    "  --compare            load each entry a second time as an address typed, without a\n"
-    "                       referrer, and tell whether the page answers the referrer: what\n"
-    "                       differs (the addresses, status, title, cookie names, visible\n"
-    "                       text and picture), with a diff picture. Digits and blanks in\n"
-    "                       texts, and small picture changes, do not count\n"
-    "  --expect-difference  with --compare: an entry whose page does not answer fails\n"
-    "  --expect-same        with --compare: an entry whose page answers fails\n"
+    "index.html, a table with thumbnails to open in a browser. spoofs.txt is never written.\n";
+constexpr char kCheckEnd[] =
     "On a terminal it shows its progress; at the end it prints a one-line summary.\n"
     "Like every web view it needs a display; on a server, run it under xvfb-run:\n"
     "  xvfb-run quillo check --file shop-links.txt --report /tmp/shop-check\n"
@@ -66,14 +91,62 @@ constexpr char kHelp[] =
 
 }  // namespace
 
+std::string synopsisOf(const CommandWords& command, const OptionWords& option) {
+    if (!option.with.empty()) return "";
+    std::string text = "[" + option.name;
+    if (!option.value.empty()) text += " " + option.value;
+    std::string inner;
+    for (const OptionWords& other : command.options) {
+        if (other.with != option.name) continue;
+        inner += (inner.empty() ? " [" : " | ") + other.name;
+    }
+    if (!inner.empty()) text += inner + "]";
+    text += "]";
+    if (option.repeated) text += "...";
+    return text;
+}
+
+std::string commandSynopsis(const CommandWords& command, size_t indent, size_t width) {
+    const std::string first = std::string(indent, ' ') + "quillo " + command.name + " ";
+    std::vector<std::string> pieces;
+    for (const OptionWords& option : command.options) {
+        std::string piece = synopsisOf(command, option);
+        if (!piece.empty()) pieces.push_back(std::move(piece));
+    }
+    for (std::string& word : wordsOf(command.operands)) pieces.push_back(std::move(word));
+    return wrap(first, pieces, first.size(), width);
+}
+
+std::string optionList(const CommandWords& command, size_t width) {
+    const auto named = [](const OptionWords& option) {
+        return "  " + option.name + (option.value.empty() ? "" : " " + option.value);
+    };
+    size_t column = 0;
+    for (const OptionWords& option : command.options)
+        column = std::max(column, named(option).size() + 2);
+    std::string text;
+    for (const OptionWords& option : command.options) {
+        std::string first = named(option);
+        first.resize(column, ' ');
+        text += wrap(first, wordsOf(option.help), column, width);
+    }
+    return text;
+}
+
 void printUsage() {
-    std::fputs(kSynopsis, stdout);
-    std::fputs(kHelp, stdout);
+    std::fputs(synopsis().c_str(), stdout);
+    std::fputs(kIntroduction, stdout);
+    std::fputs(kOpen, stdout);
+    std::fputs(optionList(openCommandWords(), kListWidth).c_str(), stdout);
+    std::fputs(kOpenEnd, stdout);
+    std::fputs(kCheck, stdout);
+    std::fputs(optionList(checkCommandWords(), kListWidth).c_str(), stdout);
+    std::fputs(kCheckEnd, stdout);
 }
 
 int refuseArguments(const char* argument) {
     std::fprintf(stderr, "quillo: unexpected argument %s\n%sTry 'quillo --help' for more.\n",
-                 argument, kSynopsis);
+                 argument, synopsis().c_str());
     return 2;
 }
 
