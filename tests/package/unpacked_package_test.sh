@@ -52,5 +52,11 @@ done
 file "$root/usr/share/icons/hicolor/48x48/apps/quillo.png" | grep -q '48 x 48' || fail "48 px icon"
 file "$root/usr/share/icons/hicolor/256x256/apps/quillo.png" | grep -q '256 x 256' ||
     fail "256 px icon"
-man -l "$root/usr/share/man/man1/quillo.1.gz" >/dev/null 2>&1 || fail "manual page"
+manual="$root/usr/share/man/man1/quillo.1.gz"
+warnings=$(LC_ALL=C.UTF-8 man --warnings -l "$manual" 2>&1 >/dev/null) || fail "manual page"
+[ -z "$warnings" ] || fail "the manual page has roff warnings: $warnings"
+# The package installs its helper under /usr, whatever prefix the build folder was configured
+# with, and its manual page says so.
+helper_dirs=$(zcat "$manual" | grep -o '/[a-z/]*libexec/quillo' | sort -u)
+[ "$helper_dirs" = /usr/libexec/quillo ] || fail "the manual page names: $helper_dirs"
 echo "package $deb: quillo $version finds $root/usr/libexec/quillo/quillo-browser"
