@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds only quillo and quillo-browser in the product's build folder, as run.sh does, with the
-# files made for installing (icons, changelog) removed first, then runs
+# files made for installing (icons, manual page's template, changelog) removed first, then runs
 # `cmake --install` into a scratch prefix and checks what it installed. The removed files are
 # made again at the end.
 #   install_after_programs_test.sh SOURCE_DIR
@@ -16,7 +16,7 @@ trap restore EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 show_log() { cat "$scratch/$1.log" >&2; }
 
-rm -rf "$build/dist/icons" "$build/dist/changelog.gz"
+rm -rf "$build/dist/icons" "$build/dist/quillo.1.in" "$build/dist/changelog.gz"
 cmake --build "$build" --target quillo quillo-browser >"$scratch/build.log" 2>&1 || {
     show_log build
     fail "building quillo and quillo-browser"
