@@ -19,16 +19,15 @@ std::optional<double> plainNumber(const std::string& text) {
     return value;
 }
 
-bool readWholeNumber(const std::string& name, const std::string& value, int low, int high,
+// Reads a whole number from `low` to `high` into `number`; `error` tells what is wrong.
+void readWholeNumber(const std::string& name, const std::string& value, int low, int high,
                      int& number, std::string& error) {
     const std::optional<double> read = plainNumber(value);
-    if (!read || *read != std::floor(*read) || *read < low || *read > high) {
+    if (!read || *read != std::floor(*read) || *read < low || *read > high)
         error = name + " takes a whole number from " + std::to_string(low) + " to " +
                 std::to_string(high) + ", not " + value;
-        return false;
-    }
-    number = static_cast<int>(*read);
-    return true;
+    else
+        number = static_cast<int>(*read);
 }
 
 using Text = const std::string&;
