@@ -45,12 +45,17 @@ SpoofRecord recordOf(const QVariantMap& report) {
             hop.referer = referer->toStdString();
         hop.fetchSite = text(map, key::kFetchSite);
         hop.referrerPolicy = text(map, key::kReferrerPolicy);
+        hop.reachedBy =
+            hopKindOf(text(map, key::kReachedBy).value_or("")).value_or(HopKind::Target);
+        hop.delayMs = field<uint>(map, key::kDelayMs);
+        hop.timeMs = field<uint>(map, key::kTimeMs);
         record.hops.push_back(std::move(hop));
     }
     record.finalAddress = text(report, key::kFinalAddress);
     record.status = field<uint>(report, key::kStatus);
     record.documentReferrer = text(report, key::kDocumentReferrer);
     record.referrerMatches = field<bool>(report, key::kReferrerMatches);
+    record.landingDocumentReferrer = text(report, key::kLandingDocumentReferrer);
     record.title = text(report, key::kTitle);
     record.visibleText = text(report, key::kVisibleText);
     if (const std::optional<QStringList> names = field<QStringList>(report, key::kCookieNames)) {

@@ -20,6 +20,12 @@ namespace quillo {
 // the helper (see spoof_launcher.h).
 
 constexpr char kHelperObjectPath[] = "/org/quillo/Browser";
+// The options of CheckSpoof and CheckTyped (see org.quillo.Browser1.xml).
+constexpr char kSettleOption[] = "settle_ms";
+// How long a journey must stay on a page, once it has loaded, to have settled there, unless
+// told otherwise: long enough for the script hops that interstitials make in the first half
+// second after their load.
+constexpr unsigned kDefaultSettleMs = 1000;
 constexpr char kHelperErrorName[] = "org.quillo.Browser1.Error.Refused";
 
 // A helper that cannot serve ends with one of these exit codes; 0 when another helper owns the

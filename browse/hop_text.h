@@ -15,9 +15,14 @@ namespace quillo {
 // every other byte (a control byte, a byte of 128 and above) as \xNN.
 std::string escapedBytes(std::string_view bytes);
 
-// The lines of `hop`, none with a line break: its method and address, its status (or why none
-// is known), the Referer sent or "(none sent)", then its Sec-Fetch-Site and the answer's
+// The lines of `hop`, none with a line break: its method and address, how the page moved on to
+// it when it did (a meta refresh, a script, a form: see reachedByText), its status (or why none is
+// known), the Referer sent or "(none sent)", then its Sec-Fetch-Site and the answer's
 // Referrer-Policy when known. Every text of a page or a spoof file is escaped by escapedBytes.
 std::vector<std::string> hopLines(const SpoofHop& hop);
+
+// "Reached by: the page's meta refresh (after 2000 ms), 312 ms after the first request", for a
+// request the page moved on to by itself; empty for the spoof's own and for a server redirect.
+std::string reachedByText(const SpoofHop& hop);
 
 }  // namespace quillo

@@ -6,5 +6,6 @@ namespace quillo {
 inline constexpr char kRefererHeader[] = "Referer";
 inline constexpr char kReferrerPolicyHeader[] = "Referrer-Policy";
 inline constexpr char kFetchSiteHeader[] = "Sec-Fetch-Site";
+inline constexpr char kRefreshHeader[] = "Refresh";
 
 }  // namespace quillo

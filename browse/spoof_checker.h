@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/helper_bus.h"
 #include "browse/spoof_record.h"
 
 class QDBusPendingCallWatcher;
@@ -49,17 +50,24 @@ public:
     // Starts the helper; `ready` is told once: an empty text, or the message the user sees.
     void start(std::function<void(const QString& error)> ready);
 
+    // How long a check waits: for its whole journey, and the journey's quiet time.
+    struct Waits {
+        std::chrono::milliseconds load;
+        std::chrono::milliseconds settle{kDefaultSettleMs};
+    };
+
     // Loads `target` with "Referer: `referrer`" (CheckSpoof), or with none as an address typed
-    // when there is no referrer (CheckTyped), waiting up to `loadWait` for the load to end. Only
-    // after `ready` said the helper is there. `answered` is told once, always from the event loop.
-    void check(const QByteArray& target, const std::optional<QByteArray>& referrer,
-               std::chrono::milliseconds loadWait, Answered answered);
+    // when there is no referrer (CheckTyped), and follows its journey until it settles, waiting
+    // up to waits.load. Only after `ready` said the helper is there. `answered` is told once,
+    // always from the event loop.
+    void check(const QByteArray& target, const std::optional<QByteArray>& referrer, Waits waits,
+               Answered answered);
 
 private:
     struct Asked {
         QByteArray target;
         std::optional<QByteArray> referrer;
-        std::chrono::milliseconds loadWait;
+        Waits waits;
         Answered answered;
     };
 

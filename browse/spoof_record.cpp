@@ -16,6 +16,29 @@ std::string sizeInWords(size_t bytes) {
 
 }  // namespace
 
+const char* hopKindWord(HopKind kind) {
+    switch (kind) {
+        case HopKind::Target:
+            return "target";
+        case HopKind::Redirect:
+            return "redirect";
+        case HopKind::MetaRefresh:
+            return "meta refresh";
+        case HopKind::Script:
+            return "script";
+        case HopKind::Form:
+            break;
+    }
+    return "form";
+}
+
+std::optional<HopKind> hopKindOf(std::string_view word) {
+    for (const HopKind kind :
+         {HopKind::Target, HopKind::Redirect, HopKind::MetaRefresh, HopKind::Script, HopKind::Form})
+        if (word == hopKindWord(kind)) return kind;
+    return std::nullopt;
+}
+
 std::string cappedText(std::string text, size_t limit) {
     if (text.size() <= limit) return text;
     text.resize(utf8CutLength(text, limit));

@@ -7,11 +7,30 @@
 
 namespace quillo {
 
-// What a spoof's navigation did, as the helper records it: the one shape behind a window's
+// What a spoof's journey did, as the helper records it: the one shape behind a window's
 // "What was sent", the helper's CheckSpoof answer and `quillo check`'s report. No GTK or Qt
 // here: the helper fills it in, Quillo reads it back from the answer (see spoof_checker.h).
+//
+// A journey is the spoof's request and its server redirects (each carrying the spoofed Referer),
+// then every navigation of the main frame that no person started once a page had come (a meta
+// refresh, a script's, a form a script submits, and their own server redirects), up to where it
+// settles: its page has loaded and nothing moved it on for a quiet time.
 
-// One request of a spoof's navigation, as the helper sent it and as far as the answer is known.
+// How a request of the journey was reached.
+enum class HopKind {
+    Target,       // the spoof's own first request
+    Redirect,     // a server's redirect of the request before
+    MetaRefresh,  // the page's <meta http-equiv="refresh"> (or Refresh header)
+    Script,       // a script of the page (location, a link it clicked)
+    Form,         // a form the page submitted
+};
+
+// The word a report writes for `kind` ("target", "redirect", "meta refresh", "script", "form"),
+// and back; nothing for a word that is none of them.
+const char* hopKindWord(HopKind kind);
+std::optional<HopKind> hopKindOf(std::string_view word);
+
+// One request of a spoof's journey, as it was sent and as far as the answer is known.
 struct SpoofHop {
     std::string method;
     std::string address;
@@ -25,18 +44,25 @@ struct SpoofHop {
     // The Sec-Fetch-Site the request carried, as the helper's module saw it sent; none when it
     // carried none (WebKit sends it only to a secure or loopback address) or is not known.
     std::optional<std::string> fetchSite;
+    HopKind reachedBy = HopKind::Target;
+    std::optional<unsigned> delayMs;  // a meta refresh's own delay
+    std::optional<unsigned> timeMs;   // when it was sent, from the journey's start
 };
 
-// Each request of the chain, then the page it landed on, or why it did not. Each optional is
+// Each request of the journey, then the page it settled on, or why it did not. Each optional is
 // empty where the helper does not know.
 struct SpoofRecord {
     std::vector<SpoofHop> hops;
-    std::optional<std::string> finalAddress;
-    std::optional<unsigned> status;  // the landed page's
+    std::optional<std::string> finalAddress;  // where the journey settled
+    std::optional<unsigned> status;           // that page's
+    // The document.referrer of the spoof's page, the first the journey came to, which the
+    // spoofed Referer reached; and whether it names the Referer that page's request carried (see
+    // referrerNamedBy), none while it is not known.
     std::optional<std::string> documentReferrer;
-    // Whether document.referrer names the Referer the page's request carried (see
-    // referrerNamedBy); none while document.referrer is not known.
     std::optional<bool> referrerMatches;
+    // The document.referrer of the page the journey settled on, when that is not the spoof's
+    // page (the journey moved on by itself).
+    std::optional<std::string> landingDocumentReferrer;
     std::optional<std::string> title;
     // The landed page's visible text (its body's innerText, cut at kVisibleTextLimit bytes), and
     // the names of the cookies its session holds once it has loaded, sorted: what a comparison
@@ -57,6 +83,10 @@ inline constexpr char kStatus[] = "status";
 inline constexpr char kReferer[] = "referer";
 inline constexpr char kFetchSite[] = "sec_fetch_site";
 inline constexpr char kReferrerPolicy[] = "referrer_policy";
+inline constexpr char kReachedBy[] = "reached_by";
+inline constexpr char kDelayMs[] = "delay_ms";
+inline constexpr char kTimeMs[] = "time_ms";
+inline constexpr char kLandingDocumentReferrer[] = "landing_document_referrer";
 inline constexpr char kFinalAddress[] = "final_address";
 inline constexpr char kDocumentReferrer[] = "document_referrer";
 inline constexpr char kReferrerMatches[] = "referrer_matches";

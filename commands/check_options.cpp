@@ -30,6 +30,13 @@ void readWholeNumber(const std::string& name, const std::string& value, int low,
         number = static_cast<int>(*read);
 }
 
+// "1", "0.5": seconds as the help writes them.
+std::string settleInWords(std::chrono::milliseconds settle) {
+    const long long ms = settle.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000)
+                          : std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100);
+}
+
 using Text = const std::string&;
 // Reads an option's value (empty for a flag) into the options; `error` tells what is wrong.
 using ReadOption = void (*)(Text name, Text value, CheckOptions& options, std::string& error);
@@ -74,6 +81,23 @@ const std::vector<CheckOption>& checkOptionTable() {
                          std::to_string(O::kMaxTimeoutSeconds) + ", not " + value;
              else
                  options.loadWait = std::chrono::milliseconds(std::llround(*seconds * 1000));
+         }},
+        {{"--settle", "SECONDS",
+          "follow each journey on from the spoof's page (meta refreshes, script hops, forms a "
+          "script submits) until it has stayed this long on a loaded page, 0 to " +
+              std::to_string(O::kMaxSettleSeconds) + " (default " +
+              settleInWords(std::chrono::milliseconds(kDefaultSettleMs)) +
+              "); 0 takes the page the spoof lands on, at its load",
+          "A meta refresh's own delay is waited for too, while the --timeout lasts. The whole "
+          "journey must settle within --timeout: one that keeps moving on, or makes more than 20 "
+          "requests, fails and says so."},
+         [](Text name, Text value, O& options, std::string& error) {
+             const std::optional<double> seconds = plainNumber(value);
+             if (!seconds || *seconds > O::kMaxSettleSeconds)
+                 error = name + " takes a number of seconds from 0 to " +
+                         std::to_string(O::kMaxSettleSeconds) + ", not " + value;
+             else
+                 options.settle = std::chrono::milliseconds(std::llround(*seconds * 1000));
          }},
         {{"--jobs", "N",
           "how many entries load at once, 1 to " + std::to_string(O::kMaxJobs) + " (default " +

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/helper_bus.h"
 #include "commands/command_arguments.h"
 
 namespace quillo::commands {
@@ -16,6 +17,7 @@ struct CheckOptions {
     static constexpr int kDefaultJobs = 2;
     static constexpr int kMaxJobs = 8;
     static constexpr int kMaxRetries = 10;
+    static constexpr int kMaxSettleSeconds = 60;
     // With --compare, what the page must do for the entry to pass.
     enum class Expect { Nothing, Difference, Same };
 
@@ -24,6 +26,9 @@ struct CheckOptions {
     std::vector<std::string> entries;  // descriptions; none: every entry
     std::string reportFolder;          // empty: quillo-check-<date>-<time> here
     std::chrono::milliseconds loadWait{std::chrono::seconds(kDefaultTimeoutSeconds)};
+    // How long the journey must stay on a loaded page to have settled there; 0: the page the
+    // spoof's chain lands on, at its load.
+    std::chrono::milliseconds settle{kDefaultSettleMs};
     int jobs = kDefaultJobs;
     // A load that fails by a network error or a timeout is loaded again, up to this many times.
     int retries = 0;

@@ -52,7 +52,7 @@ void CheckRun::load(size_t index, bool control) {
     const std::optional<QByteArray> referrer =
         control ? std::nullopt : std::optional(QByteArray::fromStdString(entry.referrer));
     checker_.check(
-        QByteArray::fromStdString(entry.target), referrer, options_.loadWait,
+        QByteArray::fromStdString(entry.target), referrer, {options_.loadWait, options_.settle},
         [this, index, control](const SpoofChecker::Answer& answer) {
             --underWay_;
             LoadResult& done = control ? *results_[index].control : results_[index].spoof;

@@ -34,6 +34,9 @@ QJsonArray hopsJson(const std::vector<SpoofHop>& hops) {
             {key::kReferer, jsonOf(hop.referer)},
             {key::kFetchSite, jsonOf(hop.fetchSite)},
             {key::kReferrerPolicy, jsonOf(hop.referrerPolicy)},
+            {key::kReachedBy, hopKindWord(hop.reachedBy)},
+            {key::kDelayMs, jsonOf(hop.delayMs)},
+            {key::kTimeMs, jsonOf(hop.timeMs)},
         });
     }
     return array;
@@ -48,6 +51,7 @@ QJsonObject recordJson(const SpoofRecord& record) {
         {key::kStatus, jsonOf(record.status)},
         {key::kDocumentReferrer, jsonOf(record.documentReferrer)},
         {key::kReferrerMatches, jsonOf(record.referrerMatches)},
+        {key::kLandingDocumentReferrer, jsonOf(record.landingDocumentReferrer)},
         {key::kTitle, jsonOf(record.title)},
         {key::kVisibleText, jsonOf(record.visibleText)},
         {key::kCookieNames, jsonOf(record.cookieNames)},

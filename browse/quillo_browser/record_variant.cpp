@@ -25,6 +25,9 @@ GVariant* hopVariant(const SpoofHop& hop) {
     if (hop.referer) add(builder, key::kReferer, bytes(*hop.referer));
     if (hop.fetchSite) add(builder, key::kFetchSite, text(*hop.fetchSite));
     if (hop.referrerPolicy) add(builder, key::kReferrerPolicy, text(*hop.referrerPolicy));
+    add(builder, key::kReachedBy, g_variant_new_string(hopKindWord(hop.reachedBy)));
+    if (hop.delayMs) add(builder, key::kDelayMs, g_variant_new_uint32(*hop.delayMs));
+    if (hop.timeMs) add(builder, key::kTimeMs, g_variant_new_uint32(*hop.timeMs));
     return g_variant_builder_end(&builder);
 }
 
@@ -42,6 +45,8 @@ GVariant* recordVariant(const SpoofRecord& record) {
         add(builder, key::kDocumentReferrer, text(*record.documentReferrer));
     if (record.referrerMatches)
         add(builder, key::kReferrerMatches, g_variant_new_boolean(*record.referrerMatches));
+    if (record.landingDocumentReferrer)
+        add(builder, key::kLandingDocumentReferrer, text(*record.landingDocumentReferrer));
     if (record.title) add(builder, key::kTitle, text(*record.title));
     if (record.visibleText) add(builder, key::kVisibleText, text(*record.visibleText));
     if (record.cookieNames) {

@@ -1,5 +1,6 @@
 #include "browse/quillo_browser/sent_text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quillo {
@@ -22,12 +23,25 @@ std::string hopText(size_t number, const SpoofHop& hop) {
     return text;
 }
 
+bool movedOn(const SpoofLog& log) {
+    return std::any_of(log.hops.begin(), log.hops.end(), [](const SpoofHop& hop) {
+        return hop.reachedBy != HopKind::Target && hop.reachedBy != HopKind::Redirect;
+    });
+}
+
 std::string landedText(const SpoofLog& log) {
     if (log.error) return "\nNot loaded: " + escapedBytes(*log.error) + "\n";
     if (!log.finalAddress) return "";
-    std::string text = "\nLanded on: " + escapedBytes(*log.finalAddress) + "\n";
-    if (!log.documentReferrer) return text + "document.referrer: not read yet\n";
-    text += "document.referrer: " + escapedBytes(*log.documentReferrer) + "\n";
+    const bool journey = movedOn(log);
+    std::string text =
+        std::string(journey ? "\nThe page moved on by itself; it is now on: " : "\nLanded on: ") +
+        escapedBytes(*log.finalAddress) + "\n";
+    if (journey && log.landingDocumentReferrer)
+        text += "Its document.referrer: " + escapedBytes(*log.landingDocumentReferrer) + "\n";
+    const std::string whose =
+        journey ? "The spoof's page's document.referrer: " : "document.referrer: ";
+    if (!log.documentReferrer) return text + whose + "not read yet\n";
+    text += whose + escapedBytes(*log.documentReferrer) + "\n";
     return text + (log.referrerMatches == false ? kDiffers : kMatches) + "\n";
 }
 

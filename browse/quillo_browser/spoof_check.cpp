@@ -62,7 +62,7 @@ class SpoofChecks::Check {
 public:
     // Starts the check; the task it makes holds it from then on.
     static void start(SpoofChecks& checks, const std::string& caller, const Spoof& spoof,
-                      guint timeoutMs, CheckDone done);
+                      CheckWaits waits, CheckDone done);
 
     // Ends the check now with what its log holds, and a picture that says why there is none.
     void giveUp(const char* why);
@@ -72,7 +72,7 @@ public:
     ~Check();
 
 private:
-    Check(SpoofChecks& checks, WebKitWebView* view, guint timeoutMs, CheckDone done);
+    Check(SpoofChecks& checks, WebKitWebView* view, guint loadMs, CheckDone done);
 
     void takeSnapshot();
     // Answers with `png`, which it takes over.
@@ -109,7 +109,7 @@ private:
     bool ended_ = false;
 };
 
-SpoofChecks::Check::Check(SpoofChecks& checks, WebKitWebView* view, guint timeoutMs, CheckDone done)
+SpoofChecks::Check::Check(SpoofChecks& checks, WebKitWebView* view, guint loadMs, CheckDone done)
     : checks_(checks),
       window_(gtk_offscreen_window_new()),
       view_(holdViewForAnswer(view)),
@@ -135,10 +135,8 @@ SpoofChecks::Check::Check(SpoofChecks& checks, WebKitWebView* view, guint timeou
     watch_ = spoof_.log().watchers.add([this] {
         if (spoof_.log().done()) takeSnapshot();
     });
-    // Cut and summed without overflow: the deadline always comes after the wait.
-    timeoutMs = std::min(timeoutMs, kMostCheckWaitMs);
-    loadTimer_ = g_timeout_add(timeoutMs, loadWaitPassed, this);
-    deadline_ = g_timeout_add(timeoutMs + kCheckAnswerGraceMs, deadlinePassed, this);
+    loadTimer_ = g_timeout_add(loadMs, loadWaitPassed, this);
+    deadline_ = g_timeout_add(loadMs + kCheckAnswerGraceMs, deadlinePassed, this);
 }
 
 SpoofChecks::Check::~Check() {
@@ -149,15 +147,18 @@ SpoofChecks::Check::~Check() {
 }
 
 void SpoofChecks::Check::start(SpoofChecks& checks, const std::string& caller, const Spoof& spoof,
-                               guint timeoutMs, CheckDone done) {
+                               CheckWaits waits, CheckDone done) {
     holdApplication();
+    // Cut, so that the deadline\'s sum cannot wrap round: it always comes after the wait.
+    const guint loadMs = std::min(waits.loadMs, kMostCheckWaitMs);
     g_autoptr(WebKitWebView) view = checks.spares_.take();
-    auto* check = new Check(checks, view, timeoutMs, std::move(done));
+    auto* check = new Check(checks, view, loadMs, std::move(done));
     check->task_ = g_task_new(nullptr, nullptr, taskDone, nullptr);
     g_task_set_task_data(check->task_, check,
                          [](gpointer data) { delete static_cast<Check*>(data); });
     checks.running_.emplace(caller, check);
-    check->spoof_.startSpoof(spoof.target, spoof.referrer);
+    // A meta refresh's own delay is waited for while the load's wait lasts.
+    check->spoof_.startSpoof(spoof.target, spoof.referrer, waits.settleMs, loadMs);
 }
 
 void SpoofChecks::Check::taskDone(GObject*, GAsyncResult* result, gpointer) {
@@ -291,7 +292,7 @@ void SpoofChecks::Check::webContextDownloadStarted(WebKitWebContext*, WebKitDown
     check->takeSnapshot();
 }
 
-bool SpoofChecks::check(const std::string& caller, const Spoof& spoof, guint timeoutMs,
+bool SpoofChecks::check(const std::string& caller, const Spoof& spoof, CheckWaits waits,
                         CheckDone done) {
     if (underWay(caller) >= mostChecksPerCaller()) return false;
     if (spoof.target.empty()) {
@@ -304,7 +305,7 @@ bool SpoofChecks::check(const std::string& caller, const Spoof& spoof, guint tim
         answerUnloaded(done, kNotWeb);
         return true;
     }
-    Check::start(*this, caller, spoof, timeoutMs, std::move(done));
+    Check::start(*this, caller, spoof, waits, std::move(done));
     return true;
 }
 

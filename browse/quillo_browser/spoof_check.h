@@ -16,6 +16,12 @@ constexpr guint kCheckAnswerGraceMs = 3000;
 // The longest load wait a check takes (an hour, as the command line's): a longer one is cut.
 constexpr guint kMostCheckWaitMs = 3600 * 1000;
 
+// How long a check waits: for its load (its whole journey), and the journey's quiet time.
+struct CheckWaits {
+    guint loadMs;
+    guint settleMs;
+};
+
 // Told once, when a check ends: its report (an a{sv} as CheckSpoof answers it, see
 // record_variant.h; floating) and the PNG snapshot of the view (lent for the call). When the
 // page gave no picture, the PNG is a grey one of the same size that says why; it is empty only
@@ -50,11 +56,11 @@ public:
     SpoofChecks(const SpoofChecks&) = delete;
     SpoofChecks& operator=(const SpoofChecks&) = delete;
 
-    // Starts a check of `spoof` for `caller`, waiting up to `timeoutMs` (at most
-    // kMostCheckWaitMs) for its load; `done` is told once, when it ends. Returns false, and
-    // starts nothing, when that caller has the most checks under way that one may (see
+    // Starts a check of `spoof` for `caller`, waiting up to waits.loadMs (at most
+    // kMostCheckWaitMs) for its journey to settle; `done` is told once, when it ends. Returns
+    // false, and starts nothing, when that caller has the most checks under way that one may (see
     // helper_settings.h).
-    bool check(const std::string& caller, const Spoof& spoof, guint timeoutMs, CheckDone done);
+    bool check(const std::string& caller, const Spoof& spoof, CheckWaits waits, CheckDone done);
 
     // Ends the checks of `caller` now, each answered with an error: it has gone (its name left
     // the bus, or its connection closed), and nobody is left to read the answers.

@@ -39,13 +39,14 @@ private:
                                     GVariant* target, GVariant* referrer, SpoofService* service);
     static gboolean handleCheckSpoof(QuilloBrowser1* skeleton, GDBusMethodInvocation* invocation,
                                      GVariant* target, GVariant* referrer, guint timeoutMs,
-                                     SpoofService* service);
+                                     GVariant* options, SpoofService* service);
     static gboolean handleCheckTyped(QuilloBrowser1* skeleton, GDBusMethodInvocation* invocation,
-                                     GVariant* target, guint timeoutMs, SpoofService* service);
+                                     GVariant* target, guint timeoutMs, GVariant* options,
+                                     SpoofService* service);
     static void callerVanished(GDBusConnection*, const gchar* name, gpointer service);
 
     void check(GDBusMethodInvocation* invocation, GVariant* target,
-               std::optional<std::string> referrer, guint timeoutMs);
+               std::optional<std::string> referrer, guint timeoutMs, GVariant* options);
     // Watches a caller on the bus while it has checks under way.
     void watchCaller(GDBusConnection* connection, const std::string& caller);
     void checkEnded(const std::string& caller);

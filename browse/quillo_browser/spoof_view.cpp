@@ -61,12 +61,15 @@ SpoofView::~SpoofView() {
 }
 
 void SpoofView::cancelPageWork() {
+    journey_.stop();
     g_cancellable_cancel(pageWork_);
     g_object_unref(pageWork_);
     pageWork_ = g_cancellable_new();
 }
 
-void SpoofView::startSpoof(const std::string& target, std::optional<std::string> referrer) {
+void SpoofView::startSpoof(const std::string& target, std::optional<std::string> referrer,
+                           guint settleMs, guint mostRefreshWaitMs) {
+    journey_.prepare(settleMs, mostRefreshWaitMs);
     referrer_ = std::move(referrer);
     inChain_ = true;
     redirects_ = 0;
@@ -78,10 +81,13 @@ void SpoofView::startSpoof(const std::string& target, std::optional<std::string>
 
 void SpoofView::loadTyped(const std::string& uri) {
     keepForRetry(uri, [this, uri] { webkit_web_view_load_uri(view_, uri.c_str()); });
+    usersLoadStarting_ = true;
     webkit_web_view_load_uri(view_, uri.c_str());
 }
 
 void SpoofView::showError(const char* uri, LoadProblem problem, const std::string& detail) {
+    // The journey ends with its failure.
+    journey_.stop();
     logFailure(log_, problemSummary(problem, detail));
     webkit_web_view_load_alternate_html(view_, errorPageHtml(uri, problem, detail).c_str(), uri,
                                         nullptr);
@@ -94,7 +100,7 @@ void SpoofView::loadWithReferer(const std::string& uri) {
     // Only an HTTP request has headers.
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request))
         if (referrer_) soup_message_headers_replace(headers, kRefererHeader, referrer_->c_str());
-    logHop(log_, request);
+    logHop(log_, request, log_.hops.empty() ? HopKind::Target : HopKind::Redirect);
     webkit_web_view_load_request(view_, request);
     // After the load has started: a view gets its web process with its first load.
     announceRequest(webkit_uri_request_get_uri(request));
@@ -163,33 +169,58 @@ LoadProblem SpoofView::problemOf(const GError* error) const {
 
 void SpoofView::webViewLoadChanged(WebKitWebView*, WebKitLoadEvent event, SpoofView* spoof) {
     if (event == WEBKIT_LOAD_COMMITTED && spoof->showPageForBlockedPort()) return;
-    // Before the chain's end below: the log tells the landing by the chain still running.
-    logLoadChanged(spoof->view_, spoof->log_, event, spoof->inChain_, spoof->pageWork_);
+    SpoofLog& log = spoof->log_;
+    Journey& journey = spoof->journey_;
     switch (event) {
-        case WEBKIT_LOAD_STARTED:
+        case WEBKIT_LOAD_STARTED: {
+            const bool usersOwn = std::exchange(spoof->usersLoadStarting_, false);
             // Each load of the chain is one started here; the chain keeps its count.
             if (!spoof->inChain_) spoof->redirects_ = 0;
+            if (journey.following())
+                journey.loadStarted(usersOwn);
+            else if (!spoof->inChain_ && log.stage != SpoofLog::Stage::None &&
+                     log.stage != SpoofLog::Stage::Loading && log.stage != SpoofLog::Stage::Failed)
+                logNavigatedAway(log);
             break;
+        }
         case WEBKIT_LOAD_REDIRECTED:
             // The chain's redirects are counted as they are taken over.
             if (!spoof->inChain_) ++spoof->redirects_;
             break;
         case WEBKIT_LOAD_COMMITTED:
+            if (log.stage == SpoofLog::Stage::Failed) {
+                logFailurePageCommitted(log);
+            } else if (spoof->inChain_ && log.stage == SpoofLog::Stage::Loading) {
+                // The spoof's page: the journey goes on from here.
+                logLanding(spoof->view_, log);
+                journey.firstPageCommitted(spoof->pageWork_);
+            } else if (journey.following()) {
+                journey.committed(spoof->pageWork_);
+            } else if (log.stage == SpoofLog::Stage::Loading) {
+                // The user's own navigation took the chain's place before it landed.
+                logNavigatedAway(log);
+            }
             // A page has come: the chain is over, and a later cancelled load is another one.
             spoof->inChain_ = false;
             spoof->keptUri_.clear();
             spoof->restart_ = nullptr;
             break;
         case WEBKIT_LOAD_FINISHED:
+            if (log.stage == SpoofLog::Stage::FailurePageShown)
+                logFailurePageLoaded(log);
+            else
+                journey.finished(spoof->pageWork_);
             break;
     }
 }
 
 gboolean SpoofView::webViewDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                         WebKitPolicyDecisionType type, SpoofView* spoof) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !spoof->inChain_) return FALSE;
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    spoof->journey_.navigationDecided(action);
+    if (!spoof->inChain_) return FALSE;
     if (!webkit_navigation_action_is_redirect(action)) {
         // Any navigation but the helper's own load (one the user started before the spoof's
         // page came, say) ends the chain.

@@ -8,6 +8,7 @@
 
 #include "browse/quillo_browser/error_page.h"
 #include "browse/quillo_browser/fetch_site.h"
+#include "browse/quillo_browser/journey.h"
 #include "browse/quillo_browser/spoof_log.h"
 
 namespace quillo {
@@ -24,12 +25,12 @@ namespace quillo {
 //   own count of them, so the chain keeps its own and stops at WebKit's limit with the "too many
 //   redirects" page. The chain ends once the first page is committed: that page's subresources,
 //   the links followed from it, the windows it opens and what its scripts load have WebKit's own
-//   referrer rules. A reload of that page sends the Referer again, as WebKit reloads a page with
-//   the request that loaded it.
-//   WebKit marks a load the helper starts as one no page started (Sec-Fetch-Site "none"); each
-//   request of the chain carries instead what a click on a link of the referrer's page would
-//   (see fetch_site.h), set by the module as it is sent.
-// - What the spoof did: its log (see spoof_log.h).
+//   referrer rules. From that page on, the journey is followed (see journey.h) until it settles. A
+//   reload of that page sends the Referer again, as WebKit reloads a page with the request that
+//   loaded it. WebKit marks a load the helper starts as one no page started (Sec-Fetch-Site
+//   "none"); each request of the chain carries instead what a click on a link of the referrer's
+//   page would (see fetch_site.h), set by the module as it is sent.
+// - What the spoof's journey did: its log (see spoof_log.h).
 // - A load started again: WebKit opens a connection to the server ahead of a load the browser
 //   starts itself, and the load takes it over. When the server's certificate is refused, that
 //   early connection is dropped, and a load that takes it over in that moment ends as a bare
@@ -50,7 +51,14 @@ public:
 
     // `referrer`: the Referer's value; none: the chain's requests carry no Referer, as an
     // address typed (the control of a comparison), and are followed and logged the same way.
-    void startSpoof(const std::string& target, std::optional<std::string> referrer);
+    // `settleMs` is the journey's quiet time (see journey.h), `mostRefreshWaitMs` the longest meta
+    // refresh delay it waits for.
+    void startSpoof(const std::string& target, std::optional<std::string> referrer,
+                    guint settleMs = kDefaultSettleMs,
+                    guint mostRefreshWaitMs = kMostRefreshWaitMs);
+    // The longest a window's journey waits for a meta refresh's own delay.
+    static constexpr guint kMostRefreshWaitMs = 60 * 1000;
+    const Journey& journey() const { return journey_; }
     // Loads an address the user gave (the address bar), started again like the spoof's loads.
     void loadTyped(const std::string& uri);
     // Shows, in the view's own page, what went wrong, and logs it as the spoof's failure.
@@ -67,7 +75,8 @@ public:
     ~SpoofView();
 
 private:
-    explicit SpoofView(WebKitWebView* view) : view_(view), pageWork_(g_cancellable_new()) {}
+    explicit SpoofView(WebKitWebView* view)
+        : view_(view), pageWork_(g_cancellable_new()), journey_(view, log_) {}
 
     void loadWithReferer(const std::string& uri);
     void announceRequest(const char* address);
@@ -91,11 +100,13 @@ private:
     WebKitWebView* view_;  // not held: it holds this
     GCancellable* pageWork_;
     SpoofLog log_;
+    Journey journey_;
 
     // The spoof's chain.
     std::optional<std::string> referrer_;
-    bool inChain_ = false;          // until the spoof's first page is committed
-    bool ownLoadStarting_ = false;  // a load of the helper's own, which does not end the chain
+    bool inChain_ = false;            // until the spoof's first page is committed
+    bool ownLoadStarting_ = false;    // a load of the helper's own, which does not end the chain
+    bool usersLoadStarting_ = false;  // an address the user typed, which ends the journey
     // The Sec-Fetch-Site of the chain's latest request; none: WebKit's own.
     std::optional<FetchSite> chainSite_;
     // The destination of the chain's redirect the module was asked to stop, until it is

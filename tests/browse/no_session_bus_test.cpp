@@ -80,7 +80,7 @@ TEST_F(NoSessionBus, AProgramThatReachesTheSocketFirstIsSentNothing) {
     ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
     std::optional<SpoofChecker::Answer> answer;
     checker.check(QByteArray::fromStdString(server.url("/check")), "https://r.example/",
-                  std::chrono::seconds(60), [&](const SpoofChecker::Answer& a) { answer = a; });
+                  {std::chrono::seconds(60)}, [&](const SpoofChecker::Answer& a) { answer = a; });
     ASSERT_TRUE(waitUntil(
         [&] {
             QCoreApplication::processEvents();

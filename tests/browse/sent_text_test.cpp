@@ -35,8 +35,8 @@ TEST(SentText, ShowsEveryByteThatIsNotPrintableEscaped) {
 SpoofLog landedLog(std::optional<std::string> referer, std::string documentReferrer, bool matches) {
     SpoofLog log;
     log.stage = SpoofLog::Stage::Done;
-    log.hops.push_back(
-        {"GET", "http://t.example/", std::move(referer), 200u, std::nullopt, false, "cross-site"});
+    log.hops.push_back({"GET", "http://t.example/", std::move(referer), 200u, std::nullopt, false,
+                        "cross-site", HopKind::Target, std::nullopt, std::nullopt});
     log.finalAddress = "http://t.example/";
     log.documentReferrer = std::move(documentReferrer);
     log.referrerMatches = matches;
@@ -47,8 +47,16 @@ SpoofLog landedLog(std::optional<std::string> referer, std::string documentRefer
 TEST(SentText, MarksADocumentReferrerThatIsNotTheRefererSent) {
     SpoofLog failed;
     failed.stage = SpoofLog::Stage::Done;
-    failed.hops.push_back(
-        {"GET", "http://t.example/", "http://a.example/", std::nullopt, std::nullopt, false, {}});
+    failed.hops.push_back({"GET",
+                           "http://t.example/",
+                           "http://a.example/",
+                           std::nullopt,
+                           std::nullopt,
+                           false,
+                           {},
+                           HopKind::Target,
+                           std::nullopt,
+                           std::nullopt});
     failed.error = "Connection refused";
     SpoofLog away = landedLog("http://a.example/", "http://a.example/", true);
     away.navigatedAway = true;

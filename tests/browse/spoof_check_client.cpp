@@ -16,11 +16,11 @@ int checkAnswerWaitMs(unsigned timeoutMs) { return static_cast<int>(timeoutMs) +
 
 CheckCall startCheckSpoof(const QDBusConnection& connection, const QString& service,
                           const std::string& target, const std::string& referrer,
-                          unsigned timeoutMs) {
+                          unsigned timeoutMs, const QVariantMap& options) {
     OrgQuilloBrowser1Interface helper(service, kHelperObjectPath, connection);
     helper.setTimeout(checkAnswerWaitMs(timeoutMs));
     return helper.CheckSpoof(QByteArray::fromStdString(target), QByteArray::fromStdString(referrer),
-                             timeoutMs);
+                             timeoutMs, options);
 }
 
 CheckReport checkReportOf(CheckCall& call) {
@@ -38,8 +38,8 @@ CheckReport checkReportOf(CheckCall& call) {
 
 CheckReport callCheckSpoof(const QDBusConnection& connection, const QString& service,
                            const std::string& target, const std::string& referrer,
-                           unsigned timeoutMs) {
-    CheckCall call = startCheckSpoof(connection, service, target, referrer, timeoutMs);
+                           unsigned timeoutMs, const QVariantMap& options) {
+    CheckCall call = startCheckSpoof(connection, service, target, referrer, timeoutMs, options);
     return checkReportOf(call);
 }
 

@@ -26,12 +26,12 @@ int checkAnswerWaitMs(unsigned timeoutMs);
 using CheckCall = QDBusPendingReply<QVariantMap, QByteArray>;
 CheckCall startCheckSpoof(const QDBusConnection& connection, const QString& service,
                           const std::string& target, const std::string& referrer,
-                          unsigned timeoutMs);
+                          unsigned timeoutMs, const QVariantMap& options = {});
 CheckReport checkReportOf(CheckCall& call);
 
 // Both in one.
 CheckReport callCheckSpoof(const QDBusConnection& connection, const QString& service,
                            const std::string& target, const std::string& referrer,
-                           unsigned timeoutMs);
+                           unsigned timeoutMs, const QVariantMap& options = {});
 
 }  // namespace quillo::test
