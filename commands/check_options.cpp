@@ -37,6 +37,31 @@ std::string settleInWords(std::chrono::milliseconds settle) {
                           : std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100);
 }
 
+// "403", "4xx", "200,301": each a code from 100 to 599 or a class; empty when any is not.
+std::vector<CheckOptions::StatusRange> statusRangesOf(const std::string& text) {
+    std::vector<CheckOptions::StatusRange> ranges;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string word = text.substr(start, comma - start);
+        const bool isClass = word.size() == 3 && word[0] >= '1' && word[0] <= '5' &&
+                             (word[1] == 'x' || word[1] == 'X') &&
+                             (word[2] == 'x' || word[2] == 'X');
+        if (isClass) {
+            const unsigned hundreds = static_cast<unsigned>(word[0] - '0') * 100;
+            ranges.push_back({hundreds, hundreds + 99});
+        } else if (word.size() == 3 && word.find_first_not_of("0123456789") == std::string::npos &&
+                   word[0] >= '1' && word[0] <= '5') {
+            const unsigned code = static_cast<unsigned>(std::stoi(word));
+            ranges.push_back({code, code});
+        } else {
+            return {};
+        }
+        if (comma == std::string::npos) return ranges;
+        start = comma + 1;
+    }
+}
+
 using Text = const std::string&;
 // Reads an option's value (empty for a flag) into the options; `error` tells what is wrong.
 using ReadOption = void (*)(Text name, Text value, CheckOptions& options, std::string& error);
@@ -113,6 +138,25 @@ const std::vector<CheckOption>& checkOptionTable() {
          [](Text name, Text value, O& options, std::string& error) {
              readWholeNumber(name, value, 0, O::kMaxRetries, options.retries, error);
          }},
+        {{"--expect-status", "CODES",
+          "the statuses the page a journey settles on may have: codes or classes given with "
+          "commas (403, 4xx, 200,301); by default any below 400",
+          "With --compare --expect-difference --expect-status 403, a hotlink rule passes when it "
+          "refuses a stranger's referrer while the address typed is served."},
+         [](Text name, Text value, O& options, std::string& error) {
+             options.expectStatus = statusRangesOf(value);
+             if (options.expectStatus.empty())
+                 error = name +
+                         " takes codes or classes such as 403 or 4xx, given with commas, "
+                         "not " +
+                         value;
+         }},
+        {{"--expect-params-kept", "",
+          "an entry whose journey lost or changed a query parameter of its target (utm_source, "
+          "gclid...) on the way fails",
+          "The report says of each parameter whether it was kept, changed (with both values) or "
+          "lost, with the request where it went, and which parameters the journey added."},
+         [](Text, Text, O& options, std::string&) { options.expectParamsKept = true; }},
         {{"--junit", "FILE", "also write the results as JUnit XML into FILE, for CI test reporters",
           "One testsuite, one testcase per entry named by its description, the failure's "
           "reason as its message, and its requests in system-out; GitLab, Jenkins and GitHub "

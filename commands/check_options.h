@@ -37,6 +37,14 @@ struct CheckOptions {
     bool compare = false;
     Expect expect = Expect::Nothing;
     std::string junitFile;  // empty: no JUnit file
+    // The statuses the page a journey settles on may have, each a range of codes (403 to 403, or
+    // 400 to 499 for "4xx"); none: any below 400.
+    struct StatusRange {
+        unsigned low, high;
+    };
+    std::vector<StatusRange> expectStatus;
+    // An entry whose journey lost or changed a query parameter of its target fails.
+    bool expectParamsKept = false;
 };
 
 // The one table of `quillo check`'s options: readCheckOptions reads by it, `quillo --help`

@@ -8,6 +8,7 @@
 #include "browse/spoof_record.h"
 #include "commands/check_comparison.h"
 #include "commands/check_entries.h"
+#include "commands/journey_parameters.h"
 
 namespace quillo::commands {
 
@@ -30,6 +31,8 @@ struct CheckResult {
     LoadResult spoof;
     // With --compare: the control's load (the target as an address typed, no Referer).
     std::optional<LoadResult> control;
+    // What reached the page the spoof's journey settled on of its target's query.
+    std::optional<JourneyParameters> parameters;
     bool passed = false;
     std::string failure;  // why it did not pass (see checkFailure)
     double seconds = 0;   // from the entry's first load to its verdict

@@ -14,6 +14,19 @@ std::string notLanded(const SpoofRecord& record) {
     return {};
 }
 
+// Why `status` is not one the options expect; empty when it is.
+std::string statusFailure(unsigned status, const std::vector<CheckOptions::StatusRange>& expected) {
+    if (expected.empty()) return status < 400 ? std::string() : "status " + std::to_string(status);
+    for (const auto& range : expected)
+        if (status >= range.low && status <= range.high) return {};
+    std::string words;
+    for (const auto& range : expected)
+        words += (words.empty() ? "" : " or ") + (range.low == range.high
+                                                      ? std::to_string(range.low)
+                                                      : std::to_string(range.low / 100) + "xx");
+    return "status " + std::to_string(status) + ", expected " + words;
+}
+
 }  // namespace
 
 SpoofRecord failedRecord(std::string error) {
@@ -22,17 +35,24 @@ SpoofRecord failedRecord(std::string error) {
     return record;
 }
 
-std::string checkFailure(const SpoofRecord& record, const std::string& referrerSent) {
+std::string checkFailure(const SpoofRecord& record, const std::string& referrerSent,
+                         const CheckOptions& options) {
     if (std::string why = notLanded(record); !why.empty()) return why;
-    if (*record.status >= 400) return "status " + std::to_string(*record.status);
-    if (!isWebAddress(referrerSent)) return {};
-    if (record.referrerMatches != true) return "document.referrer differs from the header";
+    if (std::string why = statusFailure(*record.status, options.expectStatus); !why.empty())
+        return why;
+    if (isWebAddress(referrerSent) && record.referrerMatches != true)
+        return "document.referrer differs from the header";
+    if (options.expectParamsKept)
+        if (const std::optional<JourneyParameters> parameters = journeyParametersOf(record))
+            if (std::string words = parametersLostOrChanged(*parameters); !words.empty())
+                return "the journey " + words;
     return {};
 }
 
 void judge(CheckResult& result, const CheckOptions& options) {
     const SpoofRecord& spoof = result.spoof.record;
-    result.failure = checkFailure(spoof, result.entry.referrer);
+    result.failure = checkFailure(spoof, result.entry.referrer, options);
+    result.parameters = journeyParametersOf(spoof);
     if (options.compare && result.entry.refusal.empty()) {
         if (!result.control) {
             result.notCompared = "it was loaded only with the referrer";

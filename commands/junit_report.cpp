@@ -26,6 +26,7 @@ QString requestsOf(const CheckResult& result) {
         for (size_t i = 1; i < lines.size(); ++i) text += "  " + textOf(lines[i]) + "\n";
     }
     if (record.finalAddress) text += "Landed on: " + textOf(*record.finalAddress) + "\n";
+    if (result.parameters) text += "Query: " + textOf(parametersInWords(*result.parameters)) + "\n";
     if (result.flaky()) text += "Flaky: " + textOf(flakyLoads(result)) + "\n";
     if (result.comparison) {
         text += result.comparison->answers ? "Answers the referrer:\n"

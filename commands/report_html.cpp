@@ -77,10 +77,12 @@ QString comparisonCells(const CheckResult& result) {
     return cell(thumbnail(result.diffScreenshot, "difference")) + cell(what);
 }
 
-QString landedCell(const SpoofRecord& record) {
+QString landedCell(const CheckResult& result) {
+    const SpoofRecord& record = result.spoof.record;
     QString landed = escaped(record.finalAddress);
     if (record.status) landed += " (" + QString::number(*record.status) + ")";
     if (record.timedOut) landed += " (timed out)";
+    if (result.parameters) landed += "<br>Query: " + escaped(parametersInWords(*result.parameters));
     return cell(landed);
 }
 
@@ -105,7 +107,7 @@ QString rowHtml(const CheckResult& result, bool compared) {
                  comparisonCells(result);
     cells += cell(escaped(entry.description)) + cell(escaped(entry.target)) +
              cell(sent ? escaped(entry.referrer) : QString()) + cell(hopsHtml(record.hops)) +
-             landedCell(record) + documentReferrerCell(record) + cell(escaped(record.title)) +
+             landedCell(result) + documentReferrerCell(record) + cell(escaped(record.title)) +
              cell(sent ? escaped(record.error) : escaped(entry.refusal));
     return "<tr class=\"" + QString(result.passed ? "passed" : "failed") + "\">" + cells +
            "</tr>\n";

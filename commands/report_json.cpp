@@ -84,6 +84,25 @@ QJsonValue comparisonJson(const CheckResult& result) {
     };
 }
 
+QJsonValue parametersJson(const std::optional<JourneyParameters>& parameters) {
+    if (!parameters) return QJsonValue(QJsonValue::Null);
+    QJsonArray kept, changed, lost, added;
+    for (const auto& each : parameters->kept)
+        kept.append(QJsonObject{{"name", textOf(each.name)}, {"value", textOf(each.value)}});
+    for (const auto& each : parameters->changed)
+        changed.append(QJsonObject{{"name", textOf(each.name)},
+                                   {"from", textOf(each.was)},
+                                   {"to", textOf(each.now)},
+                                   {"request", static_cast<qint64>(each.request)}});
+    for (const auto& each : parameters->lost)
+        lost.append(QJsonObject{{"name", textOf(each.name)},
+                                {"value", textOf(each.value)},
+                                {"request", static_cast<qint64>(each.request)}});
+    for (const auto& each : parameters->added)
+        added.append(QJsonObject{{"name", textOf(each.name)}, {"value", textOf(each.value)}});
+    return QJsonObject{{"kept", kept}, {"changed", changed}, {"lost", lost}, {"added", added}};
+}
+
 // The entry's record (every key of it), then what the report adds.
 QJsonObject entryJson(const CheckResult& result) {
     const CheckEntry& entry = result.entry;
@@ -111,6 +130,7 @@ QJsonObject entryJson(const CheckResult& result) {
     object.insert("control_screenshot",
                   fileJson(result.control ? result.control->screenshot : QString()));
     object.insert("comparison", comparisonJson(result));
+    object.insert("parameters", parametersJson(result.parameters));
     return object;
 }
 

@@ -23,6 +23,7 @@
 #include "commands/check_report.h"
 #include "commands/check_summary.h"
 #include "commands/check_verdict.h"
+#include "commands/journey_parameters.h"
 #include "commands/junit_report.h"
 #include "commands/report_html.h"
 #include "commands/report_json.h"
@@ -57,6 +58,13 @@ TEST(CheckOptions, BadWordsAreRefusedWithAMessage) {
         {{"--compare", "--expect-same", "--expect-difference"}, "cannot both be given"},
         {{"--compare=yes"}, "--compare takes no value"},
         {{"--junit"}, "--junit needs a value"},
+        {{"--settle", "61"}, "--settle takes a number of seconds from 0 to 60, not 61"},
+        {{"--settle", "-1"}, "not -1"},
+        {{"--expect-status", "4x"}, "--expect-status takes codes or classes"},
+        {{"--expect-status", "600"}, "not 600"},
+        {{"--expect-status", "403,"}, "not 403,"},
+        {{"--expect-status", "99"}, "not 99"},
+        {{"--expect-params-kept=yes"}, "--expect-params-kept takes no value"},
     };
     for (const OptionsCase& c : cases) {
         std::string error;
@@ -95,6 +103,22 @@ TEST(CheckOptions, GoodWordsAreRead) {
     EXPECT_EQ(ci->expect, CheckOptions::Expect::Same);
     EXPECT_EQ(ci->retries, 3);
     EXPECT_EQ(ci->junitFile, "results.xml");
+
+    EXPECT_EQ(defaults->settle, std::chrono::seconds(1));
+    EXPECT_TRUE(defaults->expectStatus.empty());
+    EXPECT_FALSE(defaults->expectParamsKept);
+    const auto journey = readCheckOptions(
+        {"--settle", "0", "--expect-status", "403,2xx,301", "--expect-params-kept"}, error);
+    ASSERT_TRUE(journey) << error;
+    EXPECT_EQ(journey->settle, std::chrono::milliseconds(0));
+    ASSERT_EQ(journey->expectStatus.size(), 3u);
+    EXPECT_EQ(journey->expectStatus[0].low, 403u);
+    EXPECT_EQ(journey->expectStatus[0].high, 403u);
+    EXPECT_EQ(journey->expectStatus[1].low, 200u);
+    EXPECT_EQ(journey->expectStatus[1].high, 299u);
+    EXPECT_EQ(journey->expectStatus[2].low, 301u);
+    EXPECT_TRUE(journey->expectParamsKept);
+    EXPECT_EQ(readCheckOptions({"--settle", "0.5"}, error)->settle, std::chrono::milliseconds(500));
 }
 
 TEST(CheckOptions, TheDefaultReportFolderIsNamedByTheTime) {
@@ -198,7 +222,8 @@ TEST(CheckVerdict, AnEntryPassesWhenItLandedBelow400WithItsReferrer) {
         {"no referrer", landed(200, false), "", ""},
         {"another scheme", landed(200, false), "android-app://com.example/", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(checkFailure(c.record, c.sent), c.failure) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(checkFailure(c.record, c.sent, CheckOptions{}), c.failure) << c.name;
     EXPECT_EQ(failedRecord("Could not start").error, "Could not start");
 }
 
@@ -210,8 +235,16 @@ std::vector<CheckResult> hostileEntries() {
     shown.failure = "document.referrer <differs>";
     shown.spoof.record.documentReferrer = "https://other/";
     shown.spoof.record.title = "<img src=x onerror=alert(2)>";
-    shown.spoof.record.hops.push_back(
-        {"GET", "http://a/?x=\"1\"", "https://r/<b>", 200u, {}, false, "cross-<site>"});
+    shown.spoof.record.hops.push_back({"GET",
+                                       "http://a/?x=\"1\"",
+                                       "https://r/<b>",
+                                       200u,
+                                       {},
+                                       false,
+                                       "cross-<site>",
+                                       HopKind::Target,
+                                       {},
+                                       {}});
     shown.comparison =
         Comparison{true, {"title: \"<i>\" with the referrer"}, {"+ <u>new</u>"}, 0.5, {}};
     CheckResult refused;
@@ -238,7 +271,8 @@ TEST(CheckComparison, ItAnswersWhenWhatAVisitorGetsDiffers) {
     base.title = "News at 12:01";
     base.visibleText = "Headline\nUpdated 12:01:33, 1,234 readers\n  Story   text";
     base.cookieNames = std::vector<std::string>{"session"};
-    base.hops.push_back({"GET", "http://127.0.0.1/a", "https://r/", 200u, {}, false, {}});
+    base.hops.push_back(
+        {"GET", "http://127.0.0.1/a", "https://r/", 200u, {}, false, {}, HopKind::Target, {}, {}});
     const QByteArray white = pictureWithBlock(0);
     const auto with = [&](auto change) {
         SpoofRecord record = base;
@@ -464,6 +498,37 @@ TEST(CheckProgress, ControlCharactersAndStrayBytesAreShownAsQuestionMarks) {
         {"\xc0\xaf overlong", "?? overlong"},
     };
     for (const auto& c : cases) EXPECT_EQ(printableText(c.description), c.shown) << c.shown;
+}
+
+// The target's query against the settled page's: each parameter kept, changed or lost where it
+// first went, and those added.
+TEST(JourneyParameters, EachIsKeptChangedOrLostWhereItWent) {
+    const auto record = [](std::vector<std::string> addresses) {
+        SpoofRecord r;
+        for (const std::string& address : addresses) {
+            SpoofHop hop;
+            hop.address = address;
+            r.hops.push_back(hop);
+        }
+        r.finalAddress = addresses.back();
+        return r;
+    };
+    const std::optional<JourneyParameters> back = journeyParametersOf(
+        record({"http://t/?a=1&b=2", "http://t/x?a=1", "http://t/y?a=1&b=2&c=%20z"}));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->kept.size(), 2u);  // b went on the way, and came back
+    ASSERT_EQ(back->added.size(), 1u);
+    EXPECT_EQ(back->added[0].value, " z");  // decoded
+    EXPECT_EQ(parametersInWords(*back), "kept a=1; kept b=2; added c= z");
+
+    const std::optional<JourneyParameters> gone =
+        journeyParametersOf(record({"http://t/?a=1&b=2", "http://t/x?a=9&b=2", "http://t/y?a=9"}));
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(parametersLostOrChanged(*gone),
+              "lost b (at request 3); changed a from 1 to 9 (at request 2)");
+    EXPECT_EQ(parametersInWords(*journeyParametersOf(record({"http://t/", "http://t/y"}))),
+              "no query");
+    EXPECT_FALSE(journeyParametersOf(SpoofRecord{}));
 }
 
 }  // namespace
