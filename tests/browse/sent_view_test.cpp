@@ -147,6 +147,31 @@ TEST_F(SpoofWindow, WhatWasSentIsWhatTheServersReceived) {
     })) << sentShown(window_);
 }
 
+// A journey that moves on by a meta refresh: both requests, the second marked as the page's
+// own move, with the Referer WebKit gave it; then the page it settled on.
+TEST_F(SpoofWindow, WhatWasSentListsTheWholeJourney) {
+    open();
+    LoopbackHttpServer server;
+    server.addPage("/moving",
+                   "<!DOCTYPE html><title>moving</title><meta http-equiv=\"refresh\" "
+                   "content=\"0;url=/settled\">");
+    server.addPage("/settled", "<!DOCTYPE html><title>Settled</title>");
+    spoof(server.url("/moving"), kChosen);
+    const std::string shown = sentShown(window_);
+    EXPECT_EQ(shown.find("1. GET " + server.url("/moving") + "\n"), 0u) << shown;
+    const size_t second = shown.find("2. GET " + server.url("/settled") +
+                                     "\n   Reached by: the page's meta refresh (after 0 ms), ");
+    ASSERT_NE(second, std::string::npos) << shown;
+    EXPECT_NE(shown.find("Referer: " + onlyReferer(server, "/settled"), second), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("The page moved on by itself; it is now on: " + server.url("/settled")),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(std::string("The spoof's page's document.referrer: ") + kChosen),
+              std::string::npos)
+        << shown;
+}
+
 // "Compare without referrer" (Ctrl+D) opens the spoof's target beside the window, as an address
 // typed: its chain is followed the same way, and no request of it carries a Referer. The
 // popover of "What was sent" offers the same button.
