@@ -31,6 +31,42 @@ std::vector<QVariantMap> hopMaps(const QVariant& hops) {
     return maps;
 }
 
+// Headers come as an array of (name, value) still to be read (a(ss)); anything else is none.
+ResourceExchange::Headers headersOf(const QVariant& value) {
+    ResourceExchange::Headers headers;
+    if (value.metaType() != QMetaType::fromType<QDBusArgument>()) return headers;
+    const QDBusArgument array = value.value<QDBusArgument>();
+    if (array.currentSignature() != QLatin1String("a(ss)")) return headers;
+    array.beginArray();
+    while (!array.atEnd()) {
+        QString name, text;
+        array.beginStructure();
+        array >> name >> text;
+        array.endStructure();
+        headers.emplace_back(name.toStdString(), text.toStdString());
+    }
+    array.endArray();
+    return headers;
+}
+
+ResourceExchange exchangeOf(const QVariantMap& map) {
+    namespace key = record_key;
+    ResourceExchange exchange;
+    exchange.method = text(map, key::kMethod).value_or("");
+    exchange.address = text(map, key::kAddress).value_or("");
+    exchange.requestHeaders = headersOf(map.value(key::kRequestHeaders));
+    exchange.document = field<bool>(map, key::kDocument).value_or(false);
+    exchange.startedAt = field<qlonglong>(map, key::kStartedAt).value_or(0);
+    exchange.status = field<uint>(map, key::kStatus);
+    exchange.responseHeaders = headersOf(map.value(key::kResponseHeaders));
+    exchange.mimeType = text(map, key::kMimeType).value_or("");
+    exchange.contentLength = field<qlonglong>(map, key::kContentLength).value_or(0);
+    exchange.waitMs = field<uint>(map, key::kWaitMs);
+    exchange.receiveMs = field<uint>(map, key::kReceiveMs);
+    exchange.error = text(map, key::kError);
+    return exchange;
+}
+
 }  // namespace
 
 SpoofRecord recordOf(const QVariantMap& report) {
@@ -64,6 +100,11 @@ SpoofRecord recordOf(const QVariantMap& report) {
     }
     record.error = text(report, key::kError);
     record.timedOut = report.value(QLatin1String(key::kTimedOut)).toBool();
+    if (report.contains(QLatin1String(key::kResources))) {
+        record.resources.emplace();
+        for (const QVariantMap& map : hopMaps(report.value(key::kResources)))
+            record.resources->push_back(exchangeOf(map));
+    }
     return record;
 }
 

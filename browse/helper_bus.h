@@ -22,6 +22,7 @@ namespace quillo {
 constexpr char kHelperObjectPath[] = "/org/quillo/Browser";
 // The options of CheckSpoof and CheckTyped (see org.quillo.Browser1.xml).
 constexpr char kSettleOption[] = "settle_ms";
+constexpr char kResourcesOption[] = "resources";
 // How long a journey must stay on a page, once it has loaded, to have settled there, unless
 // told otherwise: long enough for the script hops that interstitials make in the first half
 // second after their load.

@@ -54,6 +54,8 @@ public:
     struct Waits {
         std::chrono::milliseconds load;
         std::chrono::milliseconds settle{kDefaultSettleMs};
+        // The answer's record holds every request of the view (its resources).
+        bool resources = false;
     };
 
     // Loads `target` with "Referer: `referrer`" (CheckSpoof), or with none as an address typed

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillo {
@@ -49,6 +50,25 @@ struct SpoofHop {
     std::optional<unsigned> timeMs;   // when it was sent, from the journey's start
 };
 
+// One request of the view's, a document's or any resource's, as WebKit sent it and as far as the
+// answer came (with a check's HAR: see quillo check --har). A redirect ends one exchange and starts
+// the next.
+struct ResourceExchange {
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    std::string method;
+    std::string address;
+    Headers requestHeaders;          // as WebKit sent them, as far as it tells them
+    bool document = false;           // the main frame's: a request of the journey
+    long long startedAt = 0;         // Unix time, in milliseconds
+    std::optional<unsigned> status;  // none: no answer came
+    Headers responseHeaders;
+    std::string mimeType;
+    long long contentLength = 0;        // as the answer said; 0 when it did not
+    std::optional<unsigned> waitMs;     // from the request to its answer's head
+    std::optional<unsigned> receiveMs;  // from the answer's head to its end
+    std::optional<std::string> error;   // why it did not end
+};
+
 // Each request of the journey, then the page it settled on, or why it did not. Each optional is
 // empty where the helper does not know.
 struct SpoofRecord {
@@ -71,6 +91,9 @@ struct SpoofRecord {
     std::optional<std::vector<std::string>> cookieNames;
     std::optional<std::string> error;  // why the load failed, or why it never started
     bool timedOut = false;
+    // Every request of the view, in the order they started, when they were asked for (at most
+    // kResourcesKept).
+    std::optional<std::vector<ResourceExchange>> resources;
 };
 
 // The keys of the record in the CheckSpoof answer and in report.json (see
@@ -87,6 +110,15 @@ inline constexpr char kReachedBy[] = "reached_by";
 inline constexpr char kDelayMs[] = "delay_ms";
 inline constexpr char kTimeMs[] = "time_ms";
 inline constexpr char kLandingDocumentReferrer[] = "landing_document_referrer";
+inline constexpr char kResources[] = "resources";
+inline constexpr char kRequestHeaders[] = "request_headers";
+inline constexpr char kDocument[] = "document";
+inline constexpr char kStartedAt[] = "started_at";
+inline constexpr char kResponseHeaders[] = "response_headers";
+inline constexpr char kMimeType[] = "mime_type";
+inline constexpr char kContentLength[] = "content_length";
+inline constexpr char kWaitMs[] = "wait_ms";
+inline constexpr char kReceiveMs[] = "receive_ms";
 inline constexpr char kFinalAddress[] = "final_address";
 inline constexpr char kDocumentReferrer[] = "document_referrer";
 inline constexpr char kReferrerMatches[] = "referrer_matches";
@@ -107,6 +139,9 @@ inline constexpr size_t kHeaderValueLimit = 1024;  // a Referrer-Policy, a Sec-F
 inline constexpr size_t kErrorLimit = 4096;
 inline constexpr size_t kCookieNameLimit = 256;
 inline constexpr size_t kCookieNamesKept = 100;  // then one more name: "... and N more"
+inline constexpr size_t kResourcesKept = 1000;
+inline constexpr size_t kHeadersKept = 100;  // of one request or answer
+inline constexpr size_t kResourceBytesKept = 4 * 1024 * 1024;  // of all their texts
 
 // `text` as a record keeps it: whole when it has at most `limit` bytes; else cut at a UTF-8
 // character's start at or before `limit`, followed by " ... (cut at <limit>)".

@@ -157,6 +157,13 @@ const std::vector<CheckOption>& checkOptionTable() {
           "The report says of each parameter whether it was kept, changed (with both values) or "
           "lost, with the request where it went, and which parameters the journey added."},
          [](Text, Text, O& options, std::string&) { options.expectParamsKept = true; }},
+        {{"--har", "",
+          "also write each load's requests as HAR 1.2 (entry-001.har, and with --compare "
+          "entry-001-control.har), for a browser's developer tools or a HAR viewer",
+          "The journey's own requests come first, with the Referer and Sec-Fetch-* as WebKit sent "
+          "them, then the page's other requests, each with its answer's status, headers and "
+          "timings as far as WebKit tells them."},
+         [](Text, Text, O& options, std::string&) { options.har = true; }},
         {{"--junit", "FILE", "also write the results as JUnit XML into FILE, for CI test reporters",
           "One testsuite, one testcase per entry named by its description, the failure's "
           "reason as its message, and its requests in system-out; GitLab, Jenkins and GitHub "

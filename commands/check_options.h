@@ -45,6 +45,8 @@ struct CheckOptions {
     std::vector<StatusRange> expectStatus;
     // An entry whose journey lost or changed a query parameter of its target fails.
     bool expectParamsKept = false;
+    // Each load's requests are written as HAR (see har_report.h).
+    bool har = false;
 };
 
 // The one table of `quillo check`'s options: readCheckOptions reads by it, `quillo --help`

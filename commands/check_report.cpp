@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "commands/har_report.h"
 #include "commands/report_html.h"
 #include "commands/report_json.h"
 
@@ -59,6 +60,24 @@ void dropScreenshots(CheckResult& result, const std::string& why) {
         picture.png = QByteArray();
         result.screenshotError = why;
     });
+}
+
+std::string writeArchives(const ReportFolder& folder, CheckResult& result, size_t index,
+                          size_t count) {
+    for (LoadResult* load : {&result.spoof, result.control ? &*result.control : nullptr}) {
+        if (!load) continue;
+        QString name = screenshotName(index, count, load == &result.spoof ? "" : "-control");
+        name.replace(".png", ".har");
+        if (std::string error = writeFile(folder, name, harOf(load->record)); !error.empty())
+            return error;
+        load->archive = name;
+    }
+    return {};
+}
+
+void dropResources(CheckResult& result) {
+    result.spoof.record.resources.reset();
+    if (result.control) result.control->record.resources.reset();
 }
 
 std::vector<std::string> writeCheckReport(const ReportFolder& folder,

@@ -25,6 +25,14 @@ std::string writeScreenshots(const ReportFolder& folder, CheckResult& result, si
 // says `why`.
 void dropScreenshots(CheckResult& result, const std::string& why);
 
+// With --har: writes the entry's loads' requests into `folder` as HAR ("entry-007.har", and
+// "entry-007-control.har"). Returns the message for the user, empty when written.
+std::string writeArchives(const ReportFolder& folder, CheckResult& result, size_t index,
+                          size_t count);
+
+// Lets go of the requests of the entry's loads: only the text of a result stays in memory.
+void dropResources(CheckResult& result);
+
 // Writes report.json and index.html into `folder`, each file whole or not at all, the second
 // even when the first cannot be written. Returns the messages for the user, none when both
 // were written.

@@ -22,6 +22,7 @@ struct LoadResult {
     // flaky: the entry passed, and this load landed only on a later try.
     int attempts = 1;
     bool flaky = false;
+    QString archive;  // the HAR's file name in the report folder (with --har); empty when none
 };
 
 // What came of one entry of `quillo check`: what was asked, what came back, and the verdict.

@@ -52,7 +52,8 @@ void CheckRun::load(size_t index, bool control) {
     const std::optional<QByteArray> referrer =
         control ? std::nullopt : std::optional(QByteArray::fromStdString(entry.referrer));
     checker_.check(
-        QByteArray::fromStdString(entry.target), referrer, {options_.loadWait, options_.settle},
+        QByteArray::fromStdString(entry.target), referrer,
+        {options_.loadWait, options_.settle, options_.har},
         [this, index, control](const SpoofChecker::Answer& answer) {
             --underWay_;
             LoadResult& done = control ? *results_[index].control : results_[index].spoof;
@@ -84,6 +85,10 @@ void CheckRun::finish(size_t index) {
     else
         dropScreenshots(one,
                         "not written, as an earlier picture could not be: " + picturesStopped_);
+    // Its requests too, once written: only the text of a result stays in memory.
+    if (options_.har && picturesStopped_.empty())
+        picturesStopped_ = writeArchives(folder_, one, index, results_.size());
+    dropResources(one);
     progress_.finished();
 }
 

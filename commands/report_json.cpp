@@ -131,6 +131,8 @@ QJsonObject entryJson(const CheckResult& result) {
                   fileJson(result.control ? result.control->screenshot : QString()));
     object.insert("comparison", comparisonJson(result));
     object.insert("parameters", parametersJson(result.parameters));
+    object.insert("har", fileJson(result.spoof.archive));
+    object.insert("control_har", fileJson(result.control ? result.control->archive : QString()));
     return object;
 }
 

@@ -31,6 +31,32 @@ GVariant* hopVariant(const SpoofHop& hop) {
     return g_variant_builder_end(&builder);
 }
 
+GVariant* headersVariant(const ResourceExchange::Headers& headers) {
+    g_auto(GVariantBuilder) builder = G_VARIANT_BUILDER_INIT(G_VARIANT_TYPE("a(ss)"));
+    for (const auto& [name, value] : headers)
+        g_variant_builder_add_value(&builder, g_variant_new("(@s@s)", text(name), text(value)));
+    return g_variant_builder_end(&builder);
+}
+
+GVariant* exchangeVariant(const ResourceExchange& exchange) {
+    namespace key = record_key;
+    g_auto(GVariantBuilder) builder = G_VARIANT_BUILDER_INIT(G_VARIANT_TYPE_VARDICT);
+    add(builder, key::kMethod, text(exchange.method));
+    add(builder, key::kAddress, text(exchange.address));
+    add(builder, key::kRequestHeaders, headersVariant(exchange.requestHeaders));
+    add(builder, key::kDocument, g_variant_new_boolean(exchange.document));
+    add(builder, key::kStartedAt, g_variant_new_int64(exchange.startedAt));
+    if (exchange.status) add(builder, key::kStatus, g_variant_new_uint32(*exchange.status));
+    add(builder, key::kResponseHeaders, headersVariant(exchange.responseHeaders));
+    add(builder, key::kMimeType, text(exchange.mimeType));
+    add(builder, key::kContentLength, g_variant_new_int64(exchange.contentLength));
+    if (exchange.waitMs) add(builder, key::kWaitMs, g_variant_new_uint32(*exchange.waitMs));
+    if (exchange.receiveMs)
+        add(builder, key::kReceiveMs, g_variant_new_uint32(*exchange.receiveMs));
+    if (exchange.error) add(builder, key::kError, text(*exchange.error));
+    return g_variant_builder_end(&builder);
+}
+
 }  // namespace
 
 GVariant* recordVariant(const SpoofRecord& record) {
@@ -57,6 +83,12 @@ GVariant* recordVariant(const SpoofRecord& record) {
     }
     if (record.error) add(builder, key::kError, text(*record.error));
     if (record.timedOut) add(builder, key::kTimedOut, g_variant_new_boolean(TRUE));
+    if (record.resources) {
+        g_auto(GVariantBuilder) resources = G_VARIANT_BUILDER_INIT(G_VARIANT_TYPE("aa{sv}"));
+        for (const ResourceExchange& exchange : *record.resources)
+            g_variant_builder_add_value(&resources, exchangeVariant(exchange));
+        add(builder, key::kResources, g_variant_builder_end(&resources));
+    }
     return g_variant_builder_end(&builder);
 }
 

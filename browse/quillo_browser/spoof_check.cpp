@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "browse/quillo_browser/downloads.h"
 #include "browse/quillo_browser/helper_settings.h"
 #include "browse/quillo_browser/record_variant.h"
+#include "browse/quillo_browser/resource_log.h"
 #include "browse/quillo_browser/spoof_view.h"
 #include "browse/quillo_browser/view_hold.h"
 #include "browse/web_address.h"
@@ -72,7 +74,7 @@ public:
     ~Check();
 
 private:
-    Check(SpoofChecks& checks, WebKitWebView* view, guint loadMs, CheckDone done);
+    Check(SpoofChecks& checks, WebKitWebView* view, guint loadMs, bool resources, CheckDone done);
 
     void takeSnapshot();
     // Answers with `png`, which it takes over.
@@ -104,17 +106,20 @@ private:
     guint loadTimer_ = 0;
     guint deadline_ = 0;
     LogWatchers::Id watch_ = 0;
+    std::unique_ptr<ResourceLog> resources_;  // the view's every request, when asked for
     bool snapshotAsked_ = false;
     bool timedOut_ = false;
     bool ended_ = false;
 };
 
-SpoofChecks::Check::Check(SpoofChecks& checks, WebKitWebView* view, guint loadMs, CheckDone done)
+SpoofChecks::Check::Check(SpoofChecks& checks, WebKitWebView* view, guint loadMs, bool resources,
+                          CheckDone done)
     : checks_(checks),
       window_(gtk_offscreen_window_new()),
       view_(holdViewForAnswer(view)),
       spoof_(SpoofView::attach(view)),
-      done_(std::move(done)) {
+      done_(std::move(done)),
+      resources_(resources ? std::make_unique<ResourceLog>(view) : nullptr) {
     gtk_window_set_default_size(GTK_WINDOW(window_), kCheckViewWidth, kCheckViewHeight);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show_all(window_);
@@ -152,7 +157,7 @@ void SpoofChecks::Check::start(SpoofChecks& checks, const std::string& caller, c
     // Cut, so that the deadline\'s sum cannot wrap round: it always comes after the wait.
     const guint loadMs = std::min(waits.loadMs, kMostCheckWaitMs);
     g_autoptr(WebKitWebView) view = checks.spares_.take();
-    auto* check = new Check(checks, view, loadMs, std::move(done));
+    auto* check = new Check(checks, view, loadMs, waits.resources, std::move(done));
     check->task_ = g_task_new(nullptr, nullptr, taskDone, nullptr);
     g_task_set_task_data(check->task_, check,
                          [](gpointer data) { delete static_cast<Check*>(data); });
@@ -181,6 +186,7 @@ void SpoofChecks::Check::end(GBytes* picture) {
     SpoofLog& log = spoof_.log();
     log.watchers.remove(watch_);
     log.timedOut = timedOut_;
+    if (resources_) log.resources = resources_->exchanges();
     auto* answer = new CheckAnswer{g_variant_ref_sink(recordVariant(log)),
                                    static_cast<GBytes*>(g_steal_pointer(&png))};
     g_signal_handlers_disconnect_by_data(view_, this);

@@ -20,6 +20,8 @@ constexpr guint kMostCheckWaitMs = 3600 * 1000;
 struct CheckWaits {
     guint loadMs;
     guint settleMs;
+    // Every request of the view goes into the report too (see resource_log.h).
+    bool resources = false;
 };
 
 // Told once, when a check ends: its report (an a{sv} as CheckSpoof answers it, see

@@ -389,8 +389,9 @@ TEST(CheckVerdict, FlakinessIsTheLoadsThatLandedOnALaterLoad) {
         SCOPED_TRACE(c.name);
         CheckResult result;
         result.entry = {"d", "http://t.example/", "https://r.example/", ""};
-        result.spoof = {c.spoof, {}, {}, c.spoofAttempts};
-        if (c.controlAttempts) result.control = LoadResult{c.control, {}, {}, *c.controlAttempts};
+        result.spoof = {c.spoof, {}, {}, c.spoofAttempts, false, {}};
+        if (c.controlAttempts)
+            result.control = LoadResult{c.control, {}, {}, *c.controlAttempts, false, {}};
         CheckOptions options;
         options.compare = c.controlAttempts.has_value();
         judge(result, options);
@@ -448,7 +449,7 @@ TEST(CheckReport, APictureThatCannotBeWrittenIsNotedForItsEntry) {
     EXPECT_EQ(results[0].screenshotError, why);
     EXPECT_TRUE(results[0].spoof.png.isEmpty());
     // An entry after it is not written; only one that had a picture has a note.
-    results[1].control = LoadResult{landed(200, true), "picture", {}, 1};
+    results[1].control = LoadResult{landed(200, true), "picture", {}, 1, false, {}};
     dropScreenshots(results[1], "not written");
     EXPECT_EQ(results[1].screenshotError, "not written");
     EXPECT_TRUE(results[1].control->png.isEmpty());

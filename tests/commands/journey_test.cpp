@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -228,6 +229,57 @@ TEST_F(Journey, ExpectStatusNamesTheStatusesThatPass) {
     EXPECT_TRUE(entries["refused"]["passed"].toBool())
         << entries["refused"]["failure"].toString().toStdString();
     EXPECT_EQ(entries["served"]["failure"].toString(), "status 200, expected 403");
+}
+
+// --har: the journey's requests first, in order, each with the Referer its server received, then
+// the page's own, its image among them.
+TEST_F(Journey, TheArchiveHoldsTheJourneyThenThePagesRequests) {
+    LoopbackHttpServer site, other;
+    site.addRedirect("/go", 302, site.url("/moving"));
+    site.addPage("/moving",
+                 "<!DOCTYPE html><title>moving</title><meta http-equiv=\"refresh\" "
+                 "content=\"0;url=" +
+                     other.url("/final") + "\">");
+    other.addPage("/final", "<!DOCTYPE html><title>Final</title><img src=\"/pixel.png\">");
+    const std::map<std::string, QJsonObject> entries =
+        check("chain;" + site.url("/go") + ";" + kReferrer + "\r\n", {"--har"});
+    const QJsonObject chain = entries.at("chain");
+    ASSERT_EQ(chain["har"].toString(), "entry-001.har");
+    QFile file(folder_.filePath("report/entry-001.har"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonParseError error{};
+    const QJsonDocument har = QJsonDocument::fromJson(file.readAll(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QJsonObject log = har["log"].toObject();
+    EXPECT_EQ(log["version"].toString(), "1.2");
+    const QJsonArray archived = log["entries"].toArray();
+    const std::vector<Hop> journey = {{"/go", "target", &site},
+                                      {"/moving", "redirect", &site},
+                                      {"/final", "meta refresh", &other}};
+    ASSERT_GT(static_cast<size_t>(archived.size()), journey.size());
+    const auto header = [](const QJsonObject& entry, const char* name) {
+        for (const QJsonValue& each : entry["request"].toObject()["headers"].toArray())
+            if (each["name"].toString().compare(name, Qt::CaseInsensitive) == 0)
+                return each["value"].toString().toStdString();
+        return std::string("(none)");
+    };
+    for (size_t i = 0; i < journey.size(); ++i) {
+        const QJsonObject entry = archived[static_cast<int>(i)].toObject();
+        EXPECT_EQ(entry["request"].toObject()["url"].toString().toStdString(),
+                  journey[i].server->url(journey[i].path));
+        const std::vector<std::string> heads =
+            headsFor(journey[i].server->heads(), journey[i].path);
+        ASSERT_EQ(heads.size(), 1u) << journey[i].path;
+        EXPECT_EQ(std::vector<std::string>{header(entry, "Referer")},
+                  headerValues(heads.front(), "Referer"))
+            << journey[i].path;
+    }
+    EXPECT_EQ(archived[1].toObject()["response"].toObject()["status"].toInt(), 200);
+    bool image = false;
+    for (const QJsonValue& entry : archived)
+        image =
+            image || entry["request"]["url"].toString().toStdString() == other.url("/pixel.png");
+    EXPECT_TRUE(image);
 }
 
 }  // namespace
