@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/fd.h"
-#include "tests/catalogue/fixtures.h"
+#include "tests/support/files.h"
 
 namespace quillo {
 namespace {

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/browse/helper_fixture.h"
-#include "tests/browse/spoof_check_client.h"
+#include "tests/support/helper_fixture.h"
 #include "tests/support/http_routes.h"
+#include "tests/support/spoof_check_client.h"
 #include "tests/support/wait_until.h"
 
 namespace quillo::test {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/browse/helper_fixture.h"
+#include "tests/support/helper_fixture.h"
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/loopback_tls_server.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/helper_fixture.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/x_windows.h"

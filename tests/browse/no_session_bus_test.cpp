@@ -16,8 +16,8 @@
 
 #include "browse/spoof_checker.h"
 #include "browse/spoof_launcher.h"
-#include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/helper_fixture.h"
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/wait_until.h"

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "browse/helper_spawn.h"
-#include "tests/browse/helper_fixture.h"
-#include "tests/browse/spoof_check_client.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/helper_fixture.h"
 #include "tests/support/http_head.h"
 #include "tests/support/http_routes.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/loopback_tls_server.h"
+#include "tests/support/spoof_check_client.h"
 #include "tests/support/wait_until.h"
 
 namespace quillo::test {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "base/quillo_error.h"
-#include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/helper_fixture.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/wait_until.h"
 

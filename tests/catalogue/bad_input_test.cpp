@@ -10,7 +10,7 @@
 #include "catalogue/description_list.h"
 #include "catalogue/list_error.h"
 #include "catalogue/spoof_file.h"
-#include "tests/catalogue/fixtures.h"
+#include "tests/support/files.h"
 
 namespace quillo {
 namespace {

@@ -16,7 +16,8 @@
 
 #include "catalogue/list_error.h"
 #include "catalogue/spoof_file.h"
-#include "tests/catalogue/fixtures.h"
+#include "tests/support/error_of.h"
+#include "tests/support/files.h"
 
 namespace quillo {
 namespace {

@@ -16,7 +16,7 @@
 #include "catalogue/description_list.h"
 #include "catalogue/list_error.h"
 #include "catalogue/save_steps.h"
-#include "tests/catalogue/fixtures.h"
+#include "tests/support/files.h"
 
 namespace quillo {
 namespace {

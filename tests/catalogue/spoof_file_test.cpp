@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "catalogue/list_error.h"
-#include "tests/catalogue/fixtures.h"
+#include "tests/support/error_of.h"
+#include "tests/support/files.h"
 
 namespace quillo {
 namespace {

@@ -7,7 +7,8 @@
 
 #include "catalogue/description_list.h"
 #include "catalogue/list_error.h"
-#include "tests/catalogue/fixtures.h"
+#include "tests/support/error_of.h"
+#include "tests/support/files.h"
 
 namespace quillo {
 namespace {

@@ -10,7 +10,7 @@
 #include "base/fd.h"
 #include "catalogue/save_steps.h"
 #include "catalogue/spoof_file.h"
-#include "tests/catalogue/fixtures.h"
+#include "tests/support/files.h"
 
 namespace quillo {
 namespace {

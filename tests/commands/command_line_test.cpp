@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/browse/helper_fixture.h"
-#include "tests/commands/quillo_run.h"
+#include "tests/support/helper_fixture.h"
+#include "tests/support/quillo_run.h"
 
 namespace quillo::test {
 namespace {

@@ -14,11 +14,11 @@
 #include <mutex>
 #include <string>
 
-#include "tests/browse/helper_fixture.h"
-#include "tests/commands/quillo_run.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/helper_fixture.h"
 #include "tests/support/http_routes.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/quillo_run.h"
 
 namespace quillo::test {
 namespace {

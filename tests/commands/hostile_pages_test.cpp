@@ -14,10 +14,10 @@
 #include <set>
 #include <string>
 
-#include "tests/browse/helper_fixture.h"
-#include "tests/commands/quillo_run.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/helper_fixture.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/quillo_run.h"
 #include "tests/support/test_home.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/x_windows.h"

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "tests/ui/window_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "ui/Unit1.h"
 #include "ui/addedit.h"
 

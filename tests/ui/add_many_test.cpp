@@ -2,7 +2,7 @@
 #include <QClipboard>
 #include <QTest>
 
-#include "tests/ui/window_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "ui/AddMany.h"
 #include "ui/Unit1.h"
 

@@ -2,7 +2,7 @@
 #include <QTest>
 #include <memory>
 
-#include "tests/ui/window_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "ui/Unit1.h"
 
 using quillo::testing::readFile;

@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QTest>
 
-#include "tests/ui/layout_check.h"
-#include "tests/ui/window_fixture.h"
+#include "tests/support/layout_check.h"
+#include "tests/support/window_fixture.h"
 #include "ui/AddMany.h"
 #include "ui/Unit1.h"
 #include "ui/addedit.h"

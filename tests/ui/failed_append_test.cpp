@@ -3,7 +3,7 @@
 #include <new>
 
 #include "catalogue/list_error.h"
-#include "tests/ui/window_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "ui/AddMany.h"
 #include "ui/Unit1.h"
 

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "tests/ui/window_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "ui/AddMany.h"
 #include "ui/Unit1.h"
 #include "ui/addedit.h"

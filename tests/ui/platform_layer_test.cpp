@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <random>
 
-#include "tests/ui/window_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "ui/Unit1.h"
 #include "ui/exception_handler.h"
 #include "ui/text_bytes.h"

@@ -12,8 +12,8 @@
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/session_bus.h"
+#include "tests/support/window_fixture.h"
 #include "tests/support/xvfb_display.h"
-#include "tests/ui/window_fixture.h"
 #include "ui/Unit1.h"
 #include "ui/windows.h"
 

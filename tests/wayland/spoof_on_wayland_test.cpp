@@ -6,10 +6,10 @@
 #include <chrono>
 
 #include "tests/support/child_processes.h"
+#include "tests/support/headless_weston.h"
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
-#include "tests/ui/window_fixture.h"
-#include "tests/wayland/headless_weston.h"
+#include "tests/support/window_fixture.h"
 #include "ui/Unit1.h"
 
 extern quillo::test::HeadlessWeston* compositor;

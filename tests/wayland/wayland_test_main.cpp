@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "tests/support/child_processes.h"
-#include "tests/wayland/headless_weston.h"
+#include "tests/support/headless_weston.h"
 
 quillo::test::HeadlessWeston* compositor = nullptr;
 

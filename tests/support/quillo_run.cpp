@@ -1,4 +1,4 @@
-#include "tests/commands/quillo_run.h"
+#include "tests/support/quillo_run.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <QProcess>
 #include <chrono>
 
-#include "tests/browse/helper_fixture.h"
 #include "tests/support/child_processes.h"
+#include "tests/support/helper_fixture.h"
 #include "tests/support/wait_until.h"
 
 namespace quillo::test {

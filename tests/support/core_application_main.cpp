@@ -1,5 +1,5 @@
-// The browser tests run the launcher as Quillo does, on a Qt event loop: QtDBus needs the
-// application object.
+// The browser and command tests run the launcher as Quillo does, on a Qt event loop: QtDBus
+// needs the application object.
 
 #include <gtest/gtest.h>
 

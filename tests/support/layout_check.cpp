@@ -1,4 +1,4 @@
-#include "tests/ui/layout_check.h"
+#include "tests/support/layout_check.h"
 
 #include <gtest/gtest.h>
 

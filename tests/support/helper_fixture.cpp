@@ -1,4 +1,4 @@
-#include "tests/browse/helper_fixture.h"
+#include "tests/support/helper_fixture.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-// Small fixtures shared by the tests: a temporary folder, whole-file reads and writes, the
-// error an action raises, and running a check as an unprivileged user.
+// A temporary folder, whole-file reads and writes, and running a check as an unprivileged user
+// (and waiting for a child it stopped or ended).
 
 #include <sys/types.h>
 
@@ -30,9 +30,6 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> namesIn(const std::string& folder);
-
-// The message of the QuilloError that `action` raises, or "no error".
-std::string errorOf(const std::function<void()>& action);
 
 // Runs `action` in a child process as an unprivileged user (root ignores permission bits)
 // and returns what it returned. Without root, the child keeps the current user. `folder` is

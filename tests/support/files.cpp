@@ -1,4 +1,4 @@
-#include "tests/catalogue/fixtures.h"
+#include "tests/support/files.h"
 
 #include <dirent.h>
 #include <grp.h>
@@ -14,8 +14,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-#include "catalogue/list_error.h"
 
 namespace quillo::testing {
 
@@ -54,15 +52,6 @@ std::vector<std::string> namesIn(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const QuilloError& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 std::string runUnprivileged(const std::string& folder, const std::function<std::string()>& action) {

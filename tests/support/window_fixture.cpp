@@ -1,4 +1,4 @@
-#include "tests/ui/window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "tests/wayland/headless_weston.h"
+#include "tests/support/headless_weston.h"
 
 #include <signal.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "tests/browse/spoof_check_client.h"
+#include "tests/support/spoof_check_client.h"
 
 #include "browse/check_answer.h"
 #include "browse/helper_bus.h"

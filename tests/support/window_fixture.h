@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/catalogue/fixtures.h"
+#include "tests/support/files.h"
 #include "ui/message_boxes.h"
 
 // How long a test waits for a window to be shown or activated: an upper bound for a slow,

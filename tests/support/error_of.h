@@ -1,0 +1,11 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quillo::testing {
+
+// The message of the QuilloError that `action` raises, or "no error".
+std::string errorOf(const std::function<void()>& action);
+
+}  // namespace quillo::testing
