@@ -10,7 +10,7 @@
 
 #include "base/fd.h"
 
-namespace quillo {
+namespace quillo::test {
 namespace {
 
 void onAlarm(int) {}
@@ -77,4 +77,4 @@ TEST(FdIo, AWriteToAClosedPipeFailsWithItsError) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

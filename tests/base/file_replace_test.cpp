@@ -18,13 +18,8 @@
 #include "base/fd.h"
 #include "tests/support/files.h"
 
-namespace quillo {
+namespace quillo::test {
 namespace {
-
-using testing::namesIn;
-using testing::readFile;
-using testing::TempFolder;
-using testing::writeFile;
 
 using Strings = std::vector<std::string>;
 
@@ -177,4 +172,4 @@ TEST(FileReplace, OnlyATemporaryFileOfTheNameIsTakenForOne) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

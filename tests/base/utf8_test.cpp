@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace quillo {
+namespace quillo::test {
 namespace {
 
 TEST(Utf8, TheSequenceLengthIsThatOfAWellFormedSequenceOnly) {
@@ -113,4 +113,4 @@ TEST(Utf8, ACutNeverFallsInsideACharacter) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo {
+namespace quillo::test {
 namespace {
 
 std::optional<std::string> valueOf(std::optional<FetchSite> site) {
@@ -80,4 +80,4 @@ TEST(FetchSite, AChainOnlyBecomesMoreCross) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

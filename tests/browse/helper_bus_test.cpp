@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-namespace quillo {
+namespace quillo::test {
 namespace {
 
 TEST(HelperBusName, IsOneValidNamePerDisplay) {
@@ -78,4 +78,4 @@ TEST_F(HelperDisplayTest, OnlyAPrivateRuntimeFolderOfTheUserIsUsable) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+namespace quillo::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,3 +73,4 @@ TEST_F(HelperLocationTest, NeitherTheWorkingDirectoryNorPathIsSearched) {
 }
 
 }  // namespace
+}  // namespace quillo::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo {
+namespace quillo::test {
 namespace {
 
 TEST(HopText, EachHopIsItsLinesWithEveryByteOfAPageEscaped) {
@@ -60,4 +60,4 @@ TEST(HopText, EachHopIsItsLinesWithEveryByteOfAPageEscaped) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

@@ -7,7 +7,7 @@
 
 #include "base/quillo_error.h"
 
-namespace quillo {
+namespace quillo::test {
 namespace {
 
 using namespace std::string_literals;
@@ -42,4 +42,4 @@ TEST(RefererValue, RefusesLineBreaksAndNul) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

@@ -9,7 +9,7 @@
 
 #include "browse/web_address.h"
 
-namespace quillo {
+namespace quillo::test {
 namespace {
 
 TEST(ReferrerRule, DocumentReferrerNamesTheRefererAsABrowserWritesIt) {
@@ -81,4 +81,4 @@ TEST(RecordLimits, CookieNamesAreKeptToAHundredOfTheirLimit) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

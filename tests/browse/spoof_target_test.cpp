@@ -7,7 +7,7 @@
 
 #include "base/quillo_error.h"
 
-namespace quillo {
+namespace quillo::test {
 namespace {
 
 using namespace std::string_literals;
@@ -47,4 +47,4 @@ TEST(SpoofTarget, RefusesLineBreaksAndNul) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

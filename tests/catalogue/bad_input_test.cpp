@@ -12,12 +12,8 @@
 #include "catalogue/spoof_file.h"
 #include "tests/support/files.h"
 
-namespace quillo {
+namespace quillo::test {
 namespace {
-
-using testing::readFile;
-using testing::TempFolder;
-using testing::writeFile;
 
 // One run of Quillo at the file level: load into the three lists, then save them back.
 struct QuilloRun {
@@ -171,7 +167,7 @@ TEST(BadInput, EachGivesAClearOutcomeAndLosesNothing) {
             ASSERT_EQ(::lstat("spoofs.txt", &after), 0) << c.name;
             EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
             EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
-            EXPECT_EQ(testing::namesIn("."), std::vector<std::string>{"spoofs.txt"}) << c.name;
+            EXPECT_EQ(namesIn("."), std::vector<std::string>{"spoofs.txt"}) << c.name;
         } else {
             EXPECT_EQ(readFile("spoofs.txt"), c.fileAfterSave) << c.name;
             if (existed && S_ISLNK(before.st_mode)) {
@@ -199,4 +195,4 @@ TEST(BadInput, ASecondRunClosingAfterTheFirstLeavesItsOwnCatalogueWhole) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

@@ -9,7 +9,7 @@
 #include "catalogue/list_error.h"
 #include "catalogue/string_list.h"
 
-namespace quillo {
+namespace quillo::test {
 namespace {
 
 // A description list that behaves like the drop-down: removing the selected item (a delete,
@@ -143,4 +143,4 @@ TEST_F(CatalogueTest, AnErrorStopsTheOperationWithEarlierWritesKept) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

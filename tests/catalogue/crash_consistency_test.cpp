@@ -12,11 +12,10 @@
 #include "catalogue/spoof_file.h"
 #include "tests/support/files.h"
 
-namespace quillo {
+namespace quillo::test {
 namespace {
 
 using std::chrono::steady_clock;
-using testing::waitUntilStopped;
 
 std::string catalogueText(int entries, char tag) {
     std::string text;
@@ -31,7 +30,7 @@ std::string catalogueText(int entries, char tag) {
 
 int temporaryFiles(const std::string& folder) {
     int count = 0;
-    for (const std::string& name : testing::namesIn(folder))
+    for (const std::string& name : namesIn(folder))
         if (name.rfind(".spoofs.txt.", 0) == 0) ++count;
     return count;
 }
@@ -88,7 +87,7 @@ TEST(CrashConsistency, ASaveKilledAtEachStepLeavesTheOldOrTheNewFileWhole) {
         {SaveStep::BackupKept, true, false, true},
         {SaveStep::Renamed, true, true, false},
     };
-    testing::TempFolder folder;
+    TempFolder folder;
     const std::string spoofs = folder.file("spoofs.txt");
     const std::string oldText = catalogueText(5000, 'o');
     const std::string newText = catalogueText(5000, 'n');
@@ -108,7 +107,7 @@ TEST(CrashConsistency, ASaveKilledAtEachStepLeavesTheOldOrTheNewFileWhole) {
             killAndReap(child);
             ASSERT_TRUE(stopped) << "the save ended without reaching its step";
 
-            const std::string now = testing::readFile(spoofs);
+            const std::string now = readFile(spoofs);
             ASSERT_TRUE(now == oldText || now == newText) << now.size() << " bytes";
             EXPECT_EQ(now == newText, point.newFileExpected);
             EXPECT_EQ(temporaryFiles(folder.path()) > 0, point.temporaryLeft);
@@ -124,7 +123,7 @@ TEST(CrashConsistency, ASaveKilledAtEachStepLeavesTheOldOrTheNewFileWhole) {
 // Between the steps too: a save is let go once its temporary file exists and killed after a
 // random part of the time a save takes; whatever the moment, the file is whole.
 TEST(CrashConsistency, ASaveKilledBetweenItsStepsLeavesTheOldOrTheNewFileWhole) {
-    testing::TempFolder folder;
+    TempFolder folder;
     const std::string spoofs = folder.file("spoofs.txt");
     const std::string oldText = catalogueText(5000, 'o');
     const std::string newText = catalogueText(5000, 'n');
@@ -151,7 +150,7 @@ TEST(CrashConsistency, ASaveKilledBetweenItsStepsLeavesTheOldOrTheNewFileWhole) 
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         killAndReap(child);
 
-        const std::string now = testing::readFile(spoofs);
+        const std::string now = readFile(spoofs);
         ASSERT_TRUE(now == oldText || now == newText) << now.size() << " bytes";
     }
     writeSpoofFile(spoofs, oldText, false);
@@ -159,4 +158,4 @@ TEST(CrashConsistency, ASaveKilledBetweenItsStepsLeavesTheOldOrTheNewFileWhole) 
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

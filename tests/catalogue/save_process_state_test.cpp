@@ -19,11 +19,8 @@
 #include "tests/support/error_of.h"
 #include "tests/support/files.h"
 
-namespace quillo {
+namespace quillo::test {
 namespace {
-
-using testing::readFile;
-using testing::writeFile;
 
 // Runs `action` in a child process and returns how it ended: "exit N" or "signal N".
 std::string inChild(const std::function<int()>& action) {
@@ -51,7 +48,7 @@ bool forbidUmask() {
 // The mode of a new spoof file comes from the umask, which is read without being changed:
 // setting it, even for a moment, would let another thread create a file with the wrong mode.
 TEST(SaveProcessState, ANewFileGetsTheUmasksModeAndTheUmaskIsNeverSet) {
-    testing::TempFolder folder;
+    TempFolder folder;
     const std::string spoofs = folder.file("spoofs.txt");
     const std::string ended = inChild([&] {
         ::umask(027);
@@ -71,7 +68,7 @@ TEST(SaveProcessState, ANewFileGetsTheUmasksModeAndTheUmaskIsNeverSet) {
 // file-size limit must fail like any write, not raise SIGXFSZ and end the program.
 TEST(SaveProcessState, ABackupCopyPastTheFileSizeLimitFailsWithoutKillingTheProgram) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to bind-mount the spoof file";
-    testing::TempFolder folder;
+    TempFolder folder;
     const std::string spoofs = folder.file("spoofs.txt");
     const std::string source = folder.file("elsewhere.txt");
     const std::string old(64 * 1024, 'o');
@@ -86,16 +83,14 @@ TEST(SaveProcessState, ABackupCopyPastTheFileSizeLimitFailsWithoutKillingTheProg
             return 2;
         rlimit limit{16 * 1024, 16 * 1024};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-        const std::string message =
-            testing::errorOf([&] { writeSpoofFile(spoofs, "small\r\n", true); });
+        const std::string message = errorOf([&] { writeSpoofFile(spoofs, "small\r\n", true); });
         return message == "no error" ? 1 : 0;
     });
     if (ended == "exit 2") GTEST_SKIP() << "cannot bind-mount here";
     EXPECT_EQ(ended, "exit 0") << "the save should have failed with an error";
     EXPECT_EQ(readFile(source), old);
-    EXPECT_EQ(testing::namesIn(folder.path()),
-              (std::vector<std::string>{"elsewhere.txt", "spoofs.txt"}));
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"elsewhere.txt", "spoofs.txt"}));
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

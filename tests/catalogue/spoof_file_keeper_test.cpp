@@ -18,16 +18,8 @@
 #include "catalogue/save_steps.h"
 #include "tests/support/files.h"
 
-namespace quillo {
+namespace quillo::test {
 namespace {
-
-using testing::namesIn;
-using testing::readFile;
-using testing::runUnprivileged;
-using testing::TempFolder;
-using testing::waitUntilEnded;
-using testing::waitUntilStopped;
-using testing::writeFile;
 
 // One run of Quillo at the file level: the lists of its main window, read at the start.
 struct QuilloRun {
@@ -458,4 +450,4 @@ TEST_F(SpoofFileKeeperTest, TheBackupsPathIsWholeInAFolderDeeperThanPathMax) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

@@ -12,16 +12,8 @@
 #include "tests/support/error_of.h"
 #include "tests/support/files.h"
 
-namespace quillo {
+namespace quillo::test {
 namespace {
-
-using testing::errorOf;
-
-using testing::namesIn;
-using testing::readFile;
-using testing::runUnprivileged;
-using testing::TempFolder;
-using testing::writeFile;
 
 struct Loaded {
     LoadOutcome outcome;
@@ -176,4 +168,4 @@ TEST_F(SpoofFileTest, AFailedAppendStopsTheReadingAndKeepsEarlierEntries) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

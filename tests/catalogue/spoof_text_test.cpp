@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo {
+namespace quillo::test {
 namespace {
 
 std::vector<std::string> entriesOf(const std::string& data) {
@@ -75,4 +75,4 @@ TEST(JoinSpoofLine, JoinsWithSeparators) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

@@ -10,10 +10,8 @@
 #include "tests/support/error_of.h"
 #include "tests/support/files.h"
 
-namespace quillo {
+namespace quillo::test {
 namespace {
-
-using testing::errorOf;
 
 // Each list holds "a", "b"; every operation is tried at indices that hold no item.
 template <typename List>
@@ -90,4 +88,4 @@ TEST(DescriptionList, LongDescriptionsAreCutAtACharacterBoundary) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

@@ -12,12 +12,8 @@
 #include "catalogue/spoof_file.h"
 #include "tests/support/files.h"
 
-namespace quillo {
+namespace quillo::test {
 namespace {
-
-using testing::namesIn;
-using testing::readFile;
-using testing::writeFile;
 
 // A process id that no process has now: a child that has ended and been reaped.
 pid_t goneProcessId() {
@@ -33,7 +29,7 @@ bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 // name: a save in another PID namespace (a container sharing the folder) has an id that
 // means nothing here, and a leftover may carry an id that a new process has taken since.
 TEST(TemporarySweep, ASaveRemovesLeftoversWhoseLockItCanTakeAndNoOther) {
-    testing::TempFolder folder;
+    TempFolder folder;
     const std::string spoofs = folder.file("spoofs.txt");
     writeFile(spoofs, "old\r\n");
 
@@ -80,7 +76,7 @@ void saveAgainWhileWritten(SaveStep step) {
 }
 
 TEST(TemporarySweep, ASaveUnderWayKeepsItsTemporaryFileFromAnotherSave) {
-    testing::TempFolder folder;
+    TempFolder folder;
     savedInside = folder.path();
     spoofsInside = folder.file("spoofs.txt");
     writeFile(spoofsInside, "old\r\n");
@@ -95,4 +91,4 @@ TEST(TemporarySweep, ASaveUnderWayKeepsItsTemporaryFileFromAnotherSave) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

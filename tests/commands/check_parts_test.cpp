@@ -28,8 +28,10 @@
 #include "commands/report_html.h"
 #include "commands/report_json.h"
 
-namespace quillo::commands {
+namespace quillo::test {
 namespace {
+
+using namespace quillo::commands;
 
 struct OptionsCase {
     std::vector<std::string> words;
@@ -478,10 +480,12 @@ TEST(CheckReport, ScreenshotsAreNumberedToSortInOrder) {
 }
 
 }  // namespace
-}  // namespace quillo::commands
+}  // namespace quillo::test
 
-namespace quillo::commands {
+namespace quillo::test {
 namespace {
+
+using namespace quillo::commands;
 
 // A description reaches the terminal's progress line with nothing a terminal would act on.
 TEST(CheckProgress, ControlCharactersAndStrayBytesAreShownAsQuestionMarks) {
@@ -533,4 +537,4 @@ TEST(JourneyParameters, EachIsKeptChangedOrLostWhereItWent) {
 }
 
 }  // namespace
-}  // namespace quillo::commands
+}  // namespace quillo::test

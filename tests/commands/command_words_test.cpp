@@ -14,8 +14,10 @@
 #include "commands/open_options.h"
 #include "commands/usage.h"
 
-namespace quillo::commands {
+namespace quillo::test {
 namespace {
+
+using namespace quillo::commands;
 
 std::vector<const CommandWords*> commands() { return {&openCommandWords(), &checkCommandWords()}; }
 
@@ -135,4 +137,4 @@ TEST(CommandWords, HelpIsAnsweredWhateverElseIsGiven) {
 }
 
 }  // namespace
-}  // namespace quillo::commands
+}  // namespace quillo::test

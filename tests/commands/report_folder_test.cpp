@@ -16,8 +16,10 @@
 #include "commands/junit_report.h"
 #include "tests/support/other_user.h"
 
-namespace quillo::commands {
+namespace quillo::test {
 namespace {
+
+using namespace quillo::commands;
 
 std::string bytesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -162,4 +164,4 @@ TEST(JunitFile, ANewFileHasTheModeTheUmaskGives) {
 }
 
 }  // namespace
-}  // namespace quillo::commands
+}  // namespace quillo::test

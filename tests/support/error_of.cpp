@@ -2,7 +2,7 @@
 
 #include "base/quillo_error.h"
 
-namespace quillo::testing {
+namespace quillo::test {
 
 std::string errorOf(const std::function<void()>& action) {
     try {
@@ -13,4 +13,4 @@ std::string errorOf(const std::function<void()>& action) {
     return "no error";
 }
 
-}  // namespace quillo::testing
+}  // namespace quillo::test

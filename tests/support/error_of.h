@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-namespace quillo::testing {
+namespace quillo::test {
 
 // The message of the QuilloError that `action` raises, or "no error".
 std::string errorOf(const std::function<void()>& action);
 
-}  // namespace quillo::testing
+}  // namespace quillo::test

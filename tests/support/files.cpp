@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace quillo::testing {
+namespace quillo::test {
 
 TempFolder::TempFolder() {
     char name[] = "/tmp/quillo-test-XXXXXX";
@@ -121,4 +121,4 @@ bool waitUntilEnded(pid_t child) {
     return false;
 }
 
-}  // namespace quillo::testing
+}  // namespace quillo::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo::testing {
+namespace quillo::test {
 
 // A fresh folder under /tmp, removed with everything in it at the end of the test.
 class TempFolder {
@@ -44,4 +44,4 @@ bool waitUntilStopped(pid_t child);
 // status 0. A child still running at the bound is killed.
 bool waitUntilEnded(pid_t child);
 
-}  // namespace quillo::testing
+}  // namespace quillo::test

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 
+namespace quillo::test {
 namespace {
 
 QString captionOf(QWidget* control) {
@@ -38,3 +39,5 @@ std::vector<QWidget*> tabChain(QWidget* window, QWidget* first) {
     } while (at != first && chain.size() < 40);
     return chain;
 }
+
+}  // namespace quillo::test

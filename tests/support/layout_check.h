@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <vector>
 
+namespace quillo::test {
+
 // One row of a window's control table, as the window was designed: the caption, the place and
 // size inside the client area. A label sizes itself to its text, so only its place is given.
 struct ControlRow {
@@ -19,3 +21,5 @@ void expectControls(const std::vector<ControlRow>& rows);
 
 // The controls of `window` that Tab reaches, in order, starting at `first`.
 std::vector<QWidget*> tabChain(QWidget* window, QWidget* first);
+
+}  // namespace quillo::test

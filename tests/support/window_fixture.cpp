@@ -11,6 +11,8 @@
 #include "ui/Unit1.h"
 #include "ui/windows.h"
 
+namespace quillo::test {
+
 void WindowTest::SetUp() {
     char cwd[4096];
     previousFolder_ = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
@@ -44,11 +46,9 @@ std::vector<std::string> WindowTest::entries() {
     return all;
 }
 
-std::string WindowTest::spoofFile() const { return quillo::testing::readFile("spoofs.txt"); }
+std::string WindowTest::spoofFile() const { return readFile("spoofs.txt"); }
 
-void WindowTest::writeSpoofFile(const std::string& bytes) const {
-    quillo::testing::writeFile("spoofs.txt", bytes);
-}
+void WindowTest::writeSpoofFile(const std::string& bytes) const { writeFile("spoofs.txt", bytes); }
 
 bool WindowTest::closeMainWindow() {
     Form1->close();
@@ -76,3 +76,5 @@ void WindowTest::withModalDialog(const std::function<void()>& open,
     poll.stop();
     EXPECT_TRUE(ran) << "no modal dialog was shown";
 }
+
+}  // namespace quillo::test

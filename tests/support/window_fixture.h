@@ -10,6 +10,8 @@
 #include "tests/support/files.h"
 #include "ui/message_boxes.h"
 
+namespace quillo::test {
+
 // How long a test waits for a window to be shown or activated: an upper bound for a slow,
 // busy machine, never a measure.
 constexpr int kWindowWaitMs = 30000;
@@ -41,9 +43,11 @@ protected:
     };
     std::vector<Message> messages;
 
-    quillo::testing::TempFolder folder;
+    TempFolder folder;
 
 private:
     std::string previousFolder_;
     quillo::ui::MessageSink previousSink_;
 };
+
+}  // namespace quillo::test

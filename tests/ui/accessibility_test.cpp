@@ -8,6 +8,7 @@
 #include "ui/Unit1.h"
 #include "ui/addedit.h"
 
+namespace quillo::test {
 namespace {
 
 struct AccessibleRow {
@@ -80,3 +81,4 @@ TEST_F(AccessibilityTest, AddManyControls) {
 }
 
 }  // namespace
+}  // namespace quillo::test

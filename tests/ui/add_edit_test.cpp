@@ -5,6 +5,7 @@
 #include "ui/Unit1.h"
 #include "ui/addedit.h"
 
+namespace quillo::test {
 namespace {
 
 class AddEditTest : public WindowTest {
@@ -115,3 +116,4 @@ TEST_F(AddEditTest, BytesThatAreNotUtf8SurviveAnEditWithoutChanges) {
 }
 
 }  // namespace
+}  // namespace quillo::test

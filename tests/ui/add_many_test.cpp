@@ -6,6 +6,7 @@
 #include "ui/AddMany.h"
 #include "ui/Unit1.h"
 
+namespace quillo::test {
 namespace {
 
 class AddManyTest : public WindowTest {
@@ -175,3 +176,4 @@ TEST_F(AddManyTest, PasteGoesToTheControlThatHasTheFocus) {
 }
 
 }  // namespace
+}  // namespace quillo::test

@@ -5,8 +5,7 @@
 #include "tests/support/window_fixture.h"
 #include "ui/Unit1.h"
 
-using quillo::testing::readFile;
-
+namespace quillo::test {
 namespace {
 
 class ConcurrentChangeTest : public WindowTest {
@@ -53,3 +52,4 @@ TEST_F(ConcurrentChangeTest, TwoRunsInOneFolderLoseNeitherRunsEntries) {
 }
 
 }  // namespace
+}  // namespace quillo::test

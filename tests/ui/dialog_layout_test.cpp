@@ -7,6 +7,7 @@
 #include "ui/Unit1.h"
 #include "ui/addedit.h"
 
+namespace quillo::test {
 namespace {
 
 // A classic window frame at 96 dots per inch: 4 pixels a side and a 19-pixel title bar, so
@@ -190,3 +191,4 @@ TEST_F(DialogLayoutTest, EditModeEmptiedTargetCancelAndUnchangedOk) {
 }
 
 }  // namespace
+}  // namespace quillo::test

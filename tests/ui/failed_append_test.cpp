@@ -7,9 +7,7 @@
 #include "ui/AddMany.h"
 #include "ui/Unit1.h"
 
-using quillo::StringList;
-using quillo::testing::readFile;
-
+namespace quillo::test {
 namespace {
 
 // Stands in front of one of the main window's lists and lets it grow to `limit` items only:
@@ -146,3 +144,4 @@ TEST_F(FailedAppendTest, AddManyKeepsTheLinesBeforeTheFailureAndTheWindowStillCl
 }
 
 }  // namespace
+}  // namespace quillo::test

@@ -14,9 +14,7 @@
 #include "ui/Unit1.h"
 #include "ui/addedit.h"
 
-using quillo::testing::namesIn;
-using quillo::testing::readFile;
-
+namespace quillo::test {
 namespace {
 
 const std::string kThreeEntries =
@@ -208,5 +206,6 @@ TEST_F(MainWindowTest, CursorsFontAndTabOrderAsDesigned) {
 }
 
 }  // namespace
+}  // namespace quillo::test
 
 #include "main_window_test.moc"

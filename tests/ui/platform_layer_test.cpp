@@ -9,8 +9,8 @@
 #include "ui/exception_handler.h"
 #include "ui/text_bytes.h"
 
-using quillo::testing::namesIn;
-using quillo::testing::readFile;
+namespace quillo::test {
+
 using quillo::ui::toBytes;
 using quillo::ui::toText;
 
@@ -149,3 +149,4 @@ TEST_F(UnprivilegedTest, AFileThatCouldNotBeReadIsKeptAsABackupWhenTheNewOneIsWr
 }
 
 }  // namespace
+}  // namespace quillo::test

@@ -17,10 +17,8 @@
 #include "ui/Unit1.h"
 #include "ui/windows.h"
 
+namespace quillo::test {
 namespace {
-
-using quillo::test::headerValues;
-using quillo::test::requestTarget;
 
 constexpr auto kArrivalWait = std::chrono::seconds(60);  // an upper bound, not a measure
 
@@ -29,11 +27,11 @@ constexpr auto kArrivalWait = std::chrono::seconds(60);  // an upper bound, not 
 class SpoofButtonTest : public WindowTest {
 protected:
     static void SetUpTestSuite() {
-        quillo::test::adoptOrphans();
-        display_ = new quillo::test::XvfbDisplay;
+        adoptOrphans();
+        display_ = new XvfbDisplay;
         display_->exportToEnvironment();
         // A session bus of the suite's, as a desktop has: the helper's name is on it.
-        quillo::test::sharedSessionBus();
+        sharedSessionBus();
     }
     static void TearDownTestSuite() {
         delete display_;
@@ -47,7 +45,7 @@ protected:
         Form1->setBrowserHelper(QUILLO_BROWSER_PATH);
     }
     void TearDown() override {
-        quillo::test::endChildrenExcept({display_->pid(), quillo::test::sharedSessionBus().pid()});
+        endChildrenExcept({display_->pid(), sharedSessionBus().pid()});
         WindowTest::TearDown();
     }
     // Selects `entry` and presses "Spoof" as a user would.
@@ -70,19 +68,19 @@ protected:
     // given the helper's arguments as "$@"), so the test decides when the helper answers.
     std::string gatedHelper(const std::string& then) {
         const std::string path = folder.file("gated-helper");
-        quillo::testing::writeFile(path, "#!/bin/sh\nwhile [ ! -e '" + gate() +
-                                             "' ]; do sleep 0.05; done\n" + then + "\n");
+        writeFile(path, "#!/bin/sh\nwhile [ ! -e '" + gate() + "' ]; do sleep 0.05; done\n" + then +
+                            "\n");
         EXPECT_EQ(::chmod(path.c_str(), 0755), 0);
         return path;
     }
     std::string gate() { return folder.file("gate"); }
-    void openGate() { quillo::testing::writeFile(gate(), ""); }
+    void openGate() { writeFile(gate(), ""); }
 
-    quillo::test::LoopbackHttpServer server;
-    static quillo::test::XvfbDisplay* display_;
+    LoopbackHttpServer server;
+    static XvfbDisplay* display_;
 };
 
-quillo::test::XvfbDisplay* SpoofButtonTest::display_ = nullptr;
+XvfbDisplay* SpoofButtonTest::display_ = nullptr;
 
 TEST_F(SpoofButtonTest, TheTargetArrivesWithTheReferrerCutBeforeItsQuery) {
     writeSpoofFile("from file;" + server.url("/page.html?id=7&x=1") +
@@ -167,7 +165,7 @@ TEST_F(SpoofButtonTest, ALineBreakInTheReferrerOrTheTargetIsRefusedAndNothingOpe
 
 TEST_F(SpoofButtonTest, AHelperThatIsMissingOrCrashesGivesAnErrorAndChangesNothing) {
     const std::string crashing = folder.file("crashing-helper");
-    quillo::testing::writeFile(crashing, "#!/bin/sh\nkill -SEGV $$\n");
+    writeFile(crashing, "#!/bin/sh\nkill -SEGV $$\n");
     ASSERT_EQ(::chmod(crashing.c_str(), 0755), 0);
     struct Case {
         std::string helper, message;
@@ -263,7 +261,7 @@ TEST_F(SpoofButtonTest, ChoosingAnEntryStartsTheHelperThatTheSpoofThenFinds) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             helpers.clear();
-            for (pid_t child : quillo::test::childrenOfThisProcess()) {
+            for (pid_t child : childrenOfThisProcess()) {
                 std::string name;
                 std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), name);
                 // The kernel keeps 15 bytes of the name ("quillo-browser-" for the tests' helper).
@@ -299,3 +297,4 @@ TEST_F(SpoofButtonTest, ClosingWhileASpoofStartsNeitherWaitsForItNorLosesIt) {
 }
 
 }  // namespace
+}  // namespace quillo::test

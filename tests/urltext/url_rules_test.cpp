@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace quillo {
+namespace quillo::test {
 namespace {
 
 struct Example {
@@ -73,4 +73,4 @@ TEST(UrlRules, NeverReturnMoreThanTheirInput) {
 }
 
 }  // namespace
-}  // namespace quillo
+}  // namespace quillo::test

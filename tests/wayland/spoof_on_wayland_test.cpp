@@ -12,7 +12,9 @@
 #include "tests/support/window_fixture.h"
 #include "ui/Unit1.h"
 
-extern quillo::test::HeadlessWeston* compositor;
+namespace quillo::test {
+
+extern HeadlessWeston* compositor;  // wayland_test_main.cpp
 
 namespace {
 
@@ -25,10 +27,10 @@ protected:
         Form1->setBrowserHelper(QUILLO_BROWSER_PATH);
     }
     void TearDown() override {
-        quillo::test::endChildrenExcept({compositor->pid()});
+        endChildrenExcept({compositor->pid()});
         WindowTest::TearDown();
     }
-    quillo::test::LoopbackHttpServer server;
+    LoopbackHttpServer server;
 };
 
 TEST_F(SpoofOnWaylandTest, BothProgramsRunOnWaylandAndTheSpoofArrivesWithItsReferrer) {
@@ -55,9 +57,9 @@ TEST_F(SpoofOnWaylandTest, BothProgramsRunOnWaylandAndTheSpoofArrivesWithItsRefe
     ASSERT_EQ(started.count(), 1);
     ASSERT_TRUE(server.waitForRequests(1, kArrivalWait));
     const std::string head = server.heads().front();
-    EXPECT_EQ(quillo::test::requestTarget(head), "/on-wayland?x=1");
-    EXPECT_EQ(quillo::test::headerValues(head, "Referer"),
-              std::vector<std::string>{"https://ref.example/from"});
+    EXPECT_EQ(requestTarget(head), "/on-wayland?x=1");
+    EXPECT_EQ(headerValues(head, "Referer"), std::vector<std::string>{"https://ref.example/from"});
 }
 
 }  // namespace
+}  // namespace quillo::test

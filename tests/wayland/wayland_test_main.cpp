@@ -6,14 +6,19 @@
 #include "tests/support/child_processes.h"
 #include "tests/support/headless_weston.h"
 
-quillo::test::HeadlessWeston* compositor = nullptr;
+namespace quillo::test {
+
+// The compositor the tests run under, started by main() before the application.
+HeadlessWeston* compositor = nullptr;
+
+}  // namespace quillo::test
 
 // Quillo's windows on Qt's Wayland platform, under a headless weston started before the
 // application, as a GNOME Wayland session would have it; no X display at all.
 int main(int argc, char** argv) {
     quillo::test::adoptOrphans();
     auto weston = std::make_unique<quillo::test::HeadlessWeston>();
-    compositor = weston.get();
+    quillo::test::compositor = weston.get();
     weston->exportToEnvironment();
     qputenv("QT_QPA_PLATFORM", "wayland");
     int status = 0;
