@@ -12,7 +12,7 @@
 #include <string>
 
 #include "browse/quillo_browser/browser_window.h"
-#include "tests/browse/main_loop_wait.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/xvfb_display.h"
 
 namespace quillo::test {
@@ -91,7 +91,8 @@ TEST(BrowserToolbar, EachControlHasANameAndATooltip) {
 
     SilentPort silent;
     webkit_web_view_load_uri(view, silent.url().c_str());
-    ASSERT_TRUE(iterateUntil([&] { return webkit_web_view_is_loading(view); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return webkit_web_view_is_loading(view); }, kTestWait, runGlibEvents));
     expectToolbar({{"stop", window->reloadStop, ATK_ROLE_PUSH_BUTTON, "Stop", "Stop (Escape)"}});
 
     gtk_widget_destroy(window->window);

@@ -6,12 +6,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDBusConnection>
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/helper_fixture.h"
@@ -69,11 +68,13 @@ TEST_F(CheckDoor, ACallerThatLeavesTheBusEndsItsChecksAndOneCallerHasOnlySoMany)
         ASSERT_TRUE(
             waitUntil([&] { return webProcessesOf(helper).size() >= kSpareViews + kMostChecks; },
                       kHelperWait));
-        const auto until = std::chrono::steady_clock::now() + kPastAWrappedWait;
-        while (std::chrono::steady_clock::now() < until) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        // Past the wrapped wait, with the loop running, unless a call ends first.
+        waitUntil(
+            [&] {
+                return std::any_of(calls.begin(), calls.end(),
+                                   [](const CheckCall& call) { return call.isFinished(); });
+            },
+            kPastAWrappedWait, runQtEvents);
         for (const CheckCall& call : calls) EXPECT_FALSE(call.isFinished());
     }
     // The caller goes (nothing here holds its connection any more, so it closes): its checks

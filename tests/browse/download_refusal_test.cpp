@@ -14,10 +14,10 @@
 #include "browse/quillo_browser/browser_window.h"
 #include "browse/quillo_browser/spoof_view.h"
 #include "browse/quillo_browser/web_context.h"
-#include "tests/browse/main_loop_wait.h"
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/test_home.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/xvfb_display.h"
 
 namespace quillo::test {
@@ -114,10 +114,11 @@ TEST_F(DownloadRefusal, NoWayOfStartingADownloadWritesOrRemovesAFile) {
         open();
         window_->spoof->startSpoof(c.target, "http://r.example/");
         if (!c.later.empty()) {
-            ASSERT_TRUE(iterateUntil([&] { return window_->spoof->log().done(); }));
+            ASSERT_TRUE(
+                waitUntil([&] { return window_->spoof->log().done(); }, kTestWait, runGlibEvents));
             webkit_web_view_load_uri(view_, c.later.c_str());
         }
-        ASSERT_TRUE(iterateUntil([&] { return ended_ == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return ended_ == 1; }, kTestWait, runGlibEvents));
         EXPECT_EQ(notice(),
                   "Not saved: " + c.shown + ". Quillo's browser does not save downloads.");
         EXPECT_EQ(filesBelow(home_.path().toStdString()), before_);

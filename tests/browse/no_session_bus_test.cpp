@@ -71,22 +71,12 @@ TEST_F(NoSessionBus, AProgramThatReachesTheSocketFirstIsSentNothing) {
     SpoofChecker checker(QUILLO_PEER_SQUATTER_PATH, kHelperWait);
     QString startError = "not told";
     checker.start([&](const QString& error) { startError = error; });
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return startError != "not told";
-        },
-        kHelperWait));
+    ASSERT_TRUE(waitUntil([&] { return startError != "not told"; }, kHelperWait, runQtEvents));
     ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
     std::optional<SpoofChecker::Answer> answer;
     checker.check(QByteArray::fromStdString(server.url("/check")), "https://r.example/",
                   {std::chrono::seconds(60)}, [&](const SpoofChecker::Answer& a) { answer = a; });
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return answer.has_value();
-        },
-        kHelperWait));
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, kHelperWait, runQtEvents));
     ::unsetenv("QUILLO_TEST_SQUATTER_RECORD");
     ::unsetenv("QUILLO_TEST_REAL_HELPER");
 

@@ -12,9 +12,9 @@
 #include "browse/quillo_browser/sent_button.h"
 #include "browse/quillo_browser/spoof_view.h"
 #include "browse/quillo_browser/web_context.h"
-#include "tests/browse/main_loop_wait.h"
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/xvfb_display.h"
 
 namespace quillo::test {
@@ -105,7 +105,8 @@ protected:
 
     void spoof(const std::string& target, const std::string& referer) {
         window_->spoof->startSpoof(target, referer);
-        ASSERT_TRUE(iterateUntil([&] { return window_->spoof->log().done(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return window_->spoof->log().done(); }, kTestWait, runGlibEvents));
     }
 
     XvfbDisplay display_;
@@ -122,7 +123,8 @@ TEST_F(SpoofWindow, WhatWasSentIsWhatTheServersReceived) {
     spoof(server.url("/start"), kChosen);
     pressKey(window_->window, GDK_KEY_i, GDK_CONTROL_MASK);
     GtkPopover* popover = gtk_menu_button_get_popover(GTK_MENU_BUTTON(window_->sent));
-    ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_visible(GTK_WIDGET(popover)); }));
+    ASSERT_TRUE(waitUntil([&] { return gtk_widget_get_visible(GTK_WIDGET(popover)); }, kTestWait,
+                          runGlibEvents));
 
     const std::string sentFirst = onlyReferer(server, "/start");
     const std::string sentLanded = onlyReferer(other, "/guarded");
@@ -141,10 +143,13 @@ TEST_F(SpoofWindow, WhatWasSentIsWhatTheServersReceived) {
 
     // A page the user goes on to is not the spoof's.
     webkit_web_view_load_uri(view_, server.url("/later").c_str());
-    EXPECT_TRUE(iterateUntil([&] {
-        return sentShown(window_).find("later pages are not part of the spoof") !=
-               std::string::npos;
-    })) << sentShown(window_);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return sentShown(window_).find("later pages are not part of the spoof") !=
+                   std::string::npos;
+        },
+        kTestWait, runGlibEvents))
+        << sentShown(window_);
 }
 
 // A journey that moves on by a meta refresh: both requests, the second marked as the page's
@@ -181,7 +186,8 @@ TEST_F(SpoofWindow, CompareWithoutReferrerOpensTheTargetTypedBesideIt) {
     server.addRedirect("/start", 302, server.url("/landed"));
     spoof(server.url("/start"), kChosen);
     pressKey(window_->window, GDK_KEY_d, GDK_CONTROL_MASK);
-    ASSERT_TRUE(iterateUntil([&] { return headsFor(server, "/landed").size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return headsFor(server, "/landed").size() == 2; }, kTestWait,
+                          runGlibEvents));
 
     for (const char* path : {"/start", "/landed"}) {
         const std::vector<std::string> heads = headsFor(server, path);
@@ -234,15 +240,18 @@ TEST_F(SpoofWindow, TheInspectorOpensFromTheKeyboard) {
         SCOPED_TRACE(shortcut.keys);
         WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
         webkit_web_inspector_close(inspector);
-        ASSERT_TRUE(iterateUntil([&] { return !webkit_web_inspector_get_web_view(inspector); }));
+        ASSERT_TRUE(waitUntil([&] { return !webkit_web_inspector_get_web_view(inspector); },
+                              kTestWait, runGlibEvents));
         pressKey(window_->window, shortcut.keyval, shortcut.modifiers);
         // Its window: a top-level window of this process that holds the inspector's view.
-        EXPECT_TRUE(iterateUntil([&] {
-            WebKitWebViewBase* shown = webkit_web_inspector_get_web_view(inspector);
-            if (!shown) return false;
-            GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(shown));
-            return top != window_->window && GTK_IS_WINDOW(top) && gtk_widget_get_mapped(top);
-        }));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                WebKitWebViewBase* shown = webkit_web_inspector_get_web_view(inspector);
+                if (!shown) return false;
+                GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(shown));
+                return top != window_->window && GTK_IS_WINDOW(top) && gtk_widget_get_mapped(top);
+            },
+            kTestWait, runGlibEvents));
     }
     EXPECT_EQ(headsFor(server, "/page").size(), 1u);  // the page was not loaded again
 }

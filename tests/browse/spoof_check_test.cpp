@@ -201,12 +201,7 @@ TEST_F(SpoofCheck, APrivateHelperServesChecksUntilItsConnectionCloses) {
                      [&](const QDBusConnection& made) { connection = made; });
     const pid_t helper = startHelper(kBrowserPath, {"--peer=" + bus.address().toStdString()});
     helpers_.push_back(helper);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return connection.has_value();
-        },
-        kHelperWait));
+    ASSERT_TRUE(waitUntil([&] { return connection.has_value(); }, kHelperWait, runQtEvents));
 
     const std::vector<std::string> paths = {"/one", "/two", "/three"};
     std::vector<CheckCall> calls;

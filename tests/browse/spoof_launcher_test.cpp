@@ -97,12 +97,8 @@ TEST_F(SpoofLauncherTest, AHelperThatNeverGetsReadyIsKilledAfterTheWait) {
     EXPECT_EQ(error.toStdString(),
               "The browser window could not be opened: the browser helper did not answer within "
               "2 seconds");
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return childrenBesides(display_->pid()).empty();
-        },
-        kHelperWait))
+    EXPECT_TRUE(waitUntil([&] { return childrenBesides(display_->pid()).empty(); }, kHelperWait,
+                          runQtEvents))
         << "the helper was left running, or not collected";
     std::remove(silent.c_str());
     ::rmdir(folder);

@@ -42,12 +42,9 @@ TEST_F(WarmPrestart, EndsByItselfAfterItsIdleTimeWithoutAWindow) {
     ::unsetenv("QUILLO_HELPER_IDLE_SECONDS");
     EXPECT_TRUE(waitUntil([&] { return !isRunning(helper); }, kHelperWait));
     // Quillo, running on, collects it: no zombie is left behind.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return !std::filesystem::exists("/proc/" + std::to_string(helper));
-        },
-        kHelperWait));
+    EXPECT_TRUE(
+        waitUntil([&] { return !std::filesystem::exists("/proc/" + std::to_string(helper)); },
+                  kHelperWait, runQtEvents));
     // The next spoof then starts a helper of its own.
     LoopbackHttpServer server;
     EXPECT_NE(spoof(server.url("/later"), spoofReferrer("http://r.example/")), helper);

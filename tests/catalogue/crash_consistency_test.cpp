@@ -10,6 +10,7 @@
 
 #include "catalogue/save_steps.h"
 #include "catalogue/spoof_file.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/files.h"
 
 namespace quillo::test {

@@ -16,6 +16,7 @@
 #include "catalogue/description_list.h"
 #include "catalogue/list_error.h"
 #include "catalogue/save_steps.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/files.h"
 
 namespace quillo::test {

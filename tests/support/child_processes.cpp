@@ -1,6 +1,7 @@
 #include "tests/support/child_processes.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -12,12 +13,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
+
+#include "tests/support/wait_until.h"
 
 namespace quillo::test {
 namespace {
 
-constexpr auto kPollStep = std::chrono::milliseconds(10);
 // Rounds of endChildrenExcept: each may free orphans that the next one collects.
 constexpr int kMaxEndRounds = 8;
 
@@ -50,12 +51,21 @@ bool gone(pid_t pid) {
 }
 
 bool waitGone(pid_t pid, std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        if (gone(pid)) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kPollStep);
-    }
+    return waitUntil([&] { return gone(pid); }, wait);
+}
+
+// Asks waitpid(`child`, `options` | WNOHANG) until it reports on the child (true, with its
+// `status`), fails, or `wait` has passed.
+bool waitpidWithin(pid_t child, int options, int& status, std::chrono::milliseconds wait) {
+    bool reported = false;
+    waitUntil(
+        [&] {
+            const pid_t got = ::waitpid(child, &status, options | WNOHANG);
+            reported = got == child;
+            return got != 0 && !(got < 0 && errno == EINTR);
+        },
+        wait);
+    return reported;
 }
 
 // When `pid` started, in clock ticks since boot (0 when it does not exist): the 20th field
@@ -110,15 +120,43 @@ std::vector<pid_t> descendantsOf(pid_t ancestor) {
 }
 
 int waitForExit(pid_t pid, std::chrono::milliseconds wait) {
+    int status = 0;
+    if (!waitpidWithin(pid, 0, status, wait)) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string readLineWithin(int fd, std::chrono::milliseconds wait) {
+    std::string line;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        int status = 0;
-        pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (r < 0 && errno != EINTR) return -1;
-        if (std::chrono::steady_clock::now() >= deadline) return -1;
-        std::this_thread::sleep_for(kPollStep);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return {};
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) return {};
+        if (ready <= 0) continue;
+        char c;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {};
+        if (c == '\n') return line;
+        line += c;
     }
+}
+
+bool waitUntilStopped(pid_t child) {
+    int status = 0;
+    return waitpidWithin(child, WUNTRACED, status, kTestWait) && WIFSTOPPED(status);
+}
+
+bool waitUntilEnded(pid_t child) {
+    const int exitStatus = waitForExit(child, kTestWait);
+    if (exitStatus == -1) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return exitStatus == 0;
 }
 
 bool endChild(pid_t pid, std::chrono::milliseconds grace) {

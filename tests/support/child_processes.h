@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace quillo::test {
@@ -35,6 +36,18 @@ bool isRunning(pid_t pid);
 // Waits until the child `pid` ends by itself and reaps it. Returns its exit status (128 + the
 // signal when a signal ended it), or -1 when it was still running after `wait`.
 int waitForExit(pid_t pid, std::chrono::milliseconds wait);
+
+// The line (without its line feed) that a program this process started writes on `fd`, the
+// read end of a pipe; empty when no whole line came within `wait`.
+std::string readLineWithin(int fd, std::chrono::milliseconds wait);
+
+// Waits, with a generous bound, until the child `child` stops itself (SIGSTOP) or ends. True
+// when it stopped; a child that does neither in time is left as it is.
+bool waitUntilStopped(pid_t child);
+
+// Waits, with a generous bound, until the child `child` ends, and reaps it; true when it ended
+// with status 0. A child still running at the bound is killed.
+bool waitUntilEnded(pid_t child);
 
 // Ends one process, best a child (see adoptOrphans): SIGTERM, then SIGKILL once `grace` has
 // passed, then reaps it. Returns true when it went on SIGTERM alone.

@@ -2,18 +2,15 @@
 
 #include <dirent.h>
 #include <grp.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace quillo::test {
 
@@ -87,38 +84,6 @@ std::string runUnprivileged(const std::string& folder, const std::function<std::
     ::waitpid(child, &status, 0);
     if (root) (void)!::chown(folder.c_str(), 0, 0);
     return result;
-}
-
-namespace {
-
-// How long a child is waited for: an upper bound for a slow, busy machine, never a measure.
-constexpr std::chrono::seconds kChildWait(60);
-
-// Polls `child` with waitpid(`options` | WNOHANG) until it reports or the bound passes.
-bool waitForChild(pid_t child, int options, int& status) {
-    const auto deadline = std::chrono::steady_clock::now() + kChildWait;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const pid_t got = ::waitpid(child, &status, options | WNOHANG);
-        if (got == child) return true;
-        if (got < 0) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
-}  // namespace
-
-bool waitUntilStopped(pid_t child) {
-    int status = 0;
-    return waitForChild(child, WUNTRACED, status) && WIFSTOPPED(status);
-}
-
-bool waitUntilEnded(pid_t child) {
-    int status = 0;
-    if (waitForChild(child, 0, status)) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    return false;
 }
 
 }  // namespace quillo::test

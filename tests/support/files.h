@@ -1,7 +1,6 @@
 #pragma once
 
-// A temporary folder, whole-file reads and writes, and running a check as an unprivileged user
-// (and waiting for a child it stopped or ended).
+// A temporary folder, whole-file reads and writes, and running a check as an unprivileged user.
 
 #include <sys/types.h>
 
@@ -35,13 +34,5 @@ std::vector<std::string> namesIn(const std::string& folder);
 // and returns what it returned. Without root, the child keeps the current user. `folder` is
 // handed to that user first.
 std::string runUnprivileged(const std::string& folder, const std::function<std::string()>& action);
-
-// Waits, with a generous bound, until `child` stops itself (SIGSTOP) or ends. True when it
-// stopped; a child that does neither in time is left as it is.
-bool waitUntilStopped(pid_t child);
-
-// Waits, with a generous bound, until `child` ends, and reaps it; true when it ended with
-// status 0. A child still running at the bound is killed.
-bool waitUntilEnded(pid_t child);
 
 }  // namespace quillo::test

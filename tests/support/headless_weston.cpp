@@ -9,9 +9,9 @@
 
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/support/child_processes.h"
+#include "tests/support/wait_until.h"
 
 namespace quillo::test {
 namespace {
@@ -37,18 +37,20 @@ HeadlessWeston::HeadlessWeston(std::chrono::milliseconds startWait) {
                  "--idle-time=0", socketOption.c_str(), log.c_str(), nullptr);
         ::_exit(127);
     }
-    const auto deadline = std::chrono::steady_clock::now() + startWait;
-    struct stat info {};
-    while (::stat(socket_.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
-        const bool ended = waitForExit(pid_, std::chrono::milliseconds(0)) != -1;
-        if (ended) pid_ = -1;
-        if (ended || std::chrono::steady_clock::now() > deadline) {
-            stop();
-            throw std::runtime_error(
-                "weston did not start (is it installed? try: weston "
-                "--backend=headless-backend.so)");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bool ended = false;
+    const bool listening = waitUntil(
+        [&] {
+            struct stat info {};
+            if (::stat(socket_.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return true;
+            ended = waitForExit(pid_, std::chrono::milliseconds(0)) != -1;
+            return ended;
+        },
+        startWait);
+    if (ended) pid_ = -1;
+    if (!listening || ended) {
+        stop();
+        throw std::runtime_error(
+            "weston did not start (is it installed? try: weston --backend=headless-backend.so)");
     }
 }
 

@@ -81,12 +81,7 @@ pid_t HelperTest::prestart() {
     SpoofLauncher launcher(kBrowserPath, kHelperWait);
     launcher.prestart();
     pid_t pid = -1;
-    waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return (pid = nameOwner()) > 0;
-        },
-        kHelperWait);
+    waitUntil([&] { return (pid = nameOwner()) > 0; }, kHelperWait, runQtEvents);
     if (pid > 0 && std::find(helpers_.begin(), helpers_.end(), pid) == helpers_.end())
         helpers_.push_back(pid);
     return pid;

@@ -1,12 +1,10 @@
 #include "tests/support/session_bus.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -15,27 +13,6 @@
 
 namespace quillo::test {
 namespace {
-
-// Reads the one line dbus-daemon writes on `fd`; empty when it did not come in time.
-std::string readLine(int fd, std::chrono::milliseconds wait) {
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return {};
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno != EINTR) return {};
-        if (ready <= 0) continue;
-        char c;
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return {};
-        if (c == '\n') return line;
-        line += c;
-    }
-}
 
 // The session bus's own rules, without its service folders: nothing is started on demand (a
 // desktop portal, the accessibility bus), so a test meets only the programs it starts itself.
@@ -75,7 +52,7 @@ SessionBus::SessionBus(std::chrono::milliseconds startWait) {
         ::_exit(127);
     }
     ::close(pipeFds[1]);
-    if (pid_ > 0) address_ = readLine(pipeFds[0], startWait);
+    if (pid_ > 0) address_ = readLineWithin(pipeFds[0], startWait);
     ::close(pipeFds[0]);
     ::unlink(configuration.c_str());  // read at the start
     if (pid_ < 0) throw std::runtime_error("fork failed");

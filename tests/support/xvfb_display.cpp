@@ -1,12 +1,10 @@
 #include "tests/support/xvfb_display.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -18,26 +16,11 @@ namespace {
 constexpr char kProgram[] = "Xvfb";
 constexpr char kScreen[] = "1280x1024x24";
 
-// Reads the display number Xvfb writes on `fd` ("<n>\n"); empty when it did not come in time.
+// The display number Xvfb writes on `fd` ("<n>\n"); empty when it did not come in time.
 std::string readDisplayNumber(int fd, std::chrono::milliseconds wait) {
-    std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return {};
-        pollfd p{fd, POLLIN, 0};
-        int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno != EINTR) return {};
-        if (ready <= 0) continue;
-        char c;
-        ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return {};
-        if (c == '\n') return number;
-        if (c < '0' || c > '9' || number.size() > 8) return {};
-        number += c;
-    }
+    const std::string number = readLineWithin(fd, wait);
+    const bool digits = number.find_first_not_of("0123456789") == std::string::npos;
+    return digits && number.size() <= 9 ? number : std::string();
 }
 
 }  // namespace

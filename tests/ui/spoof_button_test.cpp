@@ -12,6 +12,7 @@
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/session_bus.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/window_fixture.h"
 #include "tests/support/xvfb_display.h"
 #include "ui/Unit1.h"
@@ -56,13 +57,11 @@ protected:
     // The launches go on in the event loop: this runs it until `count` requests have arrived
     // (or the wait has passed), so that a spoof under way gets as far as it would.
     bool requestsArrive(size_t count, std::chrono::milliseconds wait) {
-        return QTest::qWaitFor([&] { return server.heads().size() >= count; },
-                               static_cast<int>(wait.count()));
+        return waitUntil([&] { return server.heads().size() >= count; }, wait, runQtEvents);
     }
     // "Spoof" hands the launch off; this runs the event loop until every outcome is back.
     bool waitForSpoofsToEnd() {
-        return QTest::qWaitFor([] { return Form1->spoofsUnderWay() == 0; },
-                               static_cast<int>(kArrivalWait.count() * 1000));
+        return waitUntil([] { return Form1->spoofsUnderWay() == 0; }, kArrivalWait, runQtEvents);
     }
     // A helper that waits until the test opens its gate, then becomes `then` (a shell line
     // given the helper's arguments as "$@"), so the test decides when the helper answers.
@@ -258,7 +257,7 @@ TEST_F(SpoofButtonTest, ChoosingAnEntryStartsTheHelperThatTheSpoofThenFinds) {
     Form1->ComboBox1->setCurrentIndex(0);
     emit Form1->ComboBox1->activated(0);  // as a user's choice does
     std::vector<pid_t> helpers;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] {
             helpers.clear();
             for (pid_t child : childrenOfThisProcess()) {
@@ -269,7 +268,7 @@ TEST_F(SpoofButtonTest, ChoosingAnEntryStartsTheHelperThatTheSpoofThenFinds) {
             }
             return !helpers.empty();
         },
-        static_cast<int>(kArrivalWait.count() * 1000)));
+        kArrivalWait, runQtEvents));
     // Choosing hands nothing off: the helper is ready, and has been asked for nothing.
     EXPECT_EQ(Form1->spoofsUnderWay(), 0u);
     EXPECT_TRUE(server.heads().empty());
