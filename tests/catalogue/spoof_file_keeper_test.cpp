@@ -18,6 +18,7 @@
 #include "catalogue/save_steps.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/files.h"
+#include "tests/support/other_user.h"
 
 namespace quillo::test {
 namespace {

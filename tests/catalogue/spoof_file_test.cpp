@@ -11,6 +11,7 @@
 #include "catalogue/list_error.h"
 #include "tests/support/error_of.h"
 #include "tests/support/files.h"
+#include "tests/support/other_user.h"
 
 namespace quillo::test {
 namespace {

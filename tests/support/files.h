@@ -1,10 +1,7 @@
 #pragma once
 
-// A temporary folder, whole-file reads and writes, and running a check as an unprivileged user.
+// A temporary folder, and whole-file reads and writes.
 
-#include <sys/types.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,10 +26,5 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> namesIn(const std::string& folder);
-
-// Runs `action` in a child process as an unprivileged user (root ignores permission bits)
-// and returns what it returned. Without root, the child keeps the current user. `folder` is
-// handed to that user first.
-std::string runUnprivileged(const std::string& folder, const std::function<std::string()>& action);
 
 }  // namespace quillo::test
