@@ -20,8 +20,6 @@ namespace quillo::test {
 namespace {
 
 const char kChosen[] = "http://chosen.example/from.html";
-// The helper that is installed, built without the tests' certificate setting.
-const char kShippedBrowserPath[] = QUILLO_SHIPPED_BROWSER_PATH;
 
 class HttpsTarget : public HelperOnScreenTest {
 protected:

@@ -66,9 +66,9 @@ TEST_F(NoSessionBus, AProgramThatReachesTheSocketFirstIsSentNothing) {
     const std::string record = runtime_ + "/squatter-calls";
     ::setenv("QUILLO_TEST_SQUATTER_RECORD", record.c_str(), 1);
     ::setenv("QUILLO_TEST_REAL_HELPER", kBrowserPath, 1);
-    spoofWith(QUILLO_PEER_SQUATTER_PATH, server.url("/open"), spoofReferrer("https://r.example/"));
+    spoofWith(kPeerSquatterPath, server.url("/open"), spoofReferrer("https://r.example/"));
 
-    SpoofChecker checker(QUILLO_PEER_SQUATTER_PATH, kHelperWait);
+    SpoofChecker checker(kPeerSquatterPath, kHelperWait);
     QString startError = "not told";
     checker.start([&](const QString& error) { startError = error; });
     ASSERT_TRUE(waitUntil([&] { return startError != "not told"; }, kHelperWait, runQtEvents));

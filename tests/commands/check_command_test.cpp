@@ -182,7 +182,7 @@ TEST_F(CheckCommand, ALongRunOfEntriesThatCannotLoadIsReportedWhole) {
     for (int i = 0; i < kEntries; ++i) text += "entry " + std::to_string(i) + ";;https://r/\r\n";
     writeSpoofFile(text);
     const QuilloRun run = runQuillo(
-        {"-c", QString("ulimit -s 1024 && exec '%1' check --report many").arg(QUILLO_PROGRAM_PATH)},
+        {"-c", QString("ulimit -s 1024 && exec '%1' check --report many").arg(kQuilloPath)},
         folder_.path(), QProcessEnvironment::systemEnvironment(), "/bin/sh");
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_EQ(run.out, "0 of 20000 entries passed, 20000 failed; report: many/index.html\n");

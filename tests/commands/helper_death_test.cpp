@@ -62,17 +62,17 @@ TEST_F(HelperDeath, AKilledHelperCostsTheEntryUnderWayAndANewOneChecksTheRest) {
             arrived = killed = false;
         }
         const QString report = "report-" + QString::number(run);
-        const QuilloRun check = runQuillo(
-            {"check", "--jobs", "1", "--timeout", "30", "--report", report}, folder.path(),
-            QProcessEnvironment::systemEnvironment(), QUILLO_PROGRAM_PATH, [&] {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (killed || !arrived) return;
-                const pid_t helper = helperBelow();
-                if (helper <= 0) return;
-                ::kill(helper, SIGKILL);
-                killed = true;
-                killedNow.notify_all();
-            });
+        const QuilloRun check =
+            runQuillo({"check", "--jobs", "1", "--timeout", "30", "--report", report},
+                      folder.path(), QProcessEnvironment::systemEnvironment(), kQuilloPath, [&] {
+                          std::lock_guard<std::mutex> lock(mutex);
+                          if (killed || !arrived) return;
+                          const pid_t helper = helperBelow();
+                          if (helper <= 0) return;
+                          ::kill(helper, SIGKILL);
+                          killed = true;
+                          killedNow.notify_all();
+                      });
         EXPECT_TRUE(killed);
         EXPECT_EQ(check.exitStatus, 1) << check.err;
         EXPECT_EQ(check.out.rfind("3 of 4 entries passed, 1 failed; report: ", 0), 0u) << check.out;

@@ -59,7 +59,7 @@ protected:
         for (const char* variable : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
             environment.insert(variable, folder_.filePath("caches"));
         return runQuillo({"check", "--timeout", kTimeoutSeconds, "--report", "report"},
-                         folder_.path(), environment, QUILLO_PROGRAM_PATH, [&] {
+                         folder_.path(), environment, kQuilloPath, [&] {
                              for (const TopWindow& window : x_->shownWindows())
                                  shown[window.id] = window;
                          });

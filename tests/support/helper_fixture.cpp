@@ -30,8 +30,6 @@
 
 namespace quillo::test {
 
-const char kBrowserPath[] = QUILLO_BROWSER_PATH;
-
 namespace {
 
 constexpr char kTestCertificateVariable[] = "QUILLO_TEST_LOOPBACK_CERTIFICATE";

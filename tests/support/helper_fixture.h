@@ -10,13 +10,11 @@
 
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/loopback_tls_server.h"
+#include "tests/support/programs_under_test.h"
 #include "tests/support/x_windows.h"
 #include "tests/support/xvfb_display.h"
 
 namespace quillo::test {
-
-// The quillo-browser built beside these tests.
-extern const char kBrowserPath[];
 
 // How long a test waits for what a started helper does (WebKit starts in a second or two; a
 // loaded machine gets far more). Only an upper bound: no test measures speed.

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "tests/support/programs_under_test.h"
+
 namespace quillo::test {
 
 // What one run of the quillo program did.
@@ -22,8 +24,7 @@ struct QuilloRun {
 QuilloRun runQuillo(
     const QStringList& arguments, const QString& folder = {},
     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-    const QString& program = QUILLO_PROGRAM_PATH,
-    const std::function<void()>& whileRunning = nullptr);
+    const QString& program = kQuilloPath, const std::function<void()>& whileRunning = nullptr);
 
 // The entries of the report.json in `reportFolder`, by description.
 std::map<std::string, QJsonObject> reportEntries(const QString& reportFolder);

@@ -11,6 +11,7 @@
 #include "tests/support/child_processes.h"
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/programs_under_test.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/wait_until.h"
 #include "tests/support/window_fixture.h"
@@ -43,7 +44,7 @@ protected:
         // No helper of another test (or of the user) is ever reused.
         qputenv("XDG_RUNTIME_DIR", folder.file("runtime").c_str());
         ::mkdir(folder.file("runtime").c_str(), 0700);
-        Form1->setBrowserHelper(QUILLO_BROWSER_PATH);
+        Form1->setBrowserHelper(kBrowserPath);
     }
     void TearDown() override {
         endChildrenExcept({display_->pid(), sharedSessionBus().pid()});
@@ -147,7 +148,7 @@ TEST_F(SpoofButtonTest, ALineBreakInTheReferrerOrTheTargetIsRefusedAndNothingOpe
         destroyWindows();
         createMainWindow();
         createDialogs();
-        Form1->setBrowserHelper(QUILLO_BROWSER_PATH);
+        Form1->setBrowserHelper(kBrowserPath);
         messages.clear();
         writeSpoofFile(c.line);
         showMainWindow();
@@ -228,7 +229,7 @@ TEST_F(SpoofButtonTest, SeveralSpoofsUnderWayEachOpenTheirOwnWindow) {
                    ";http://r.example/b\r\n");
     showMainWindow();
     QSignalSpy started(Form1, &TForm1::browserStarted);
-    Form1->setBrowserHelper(gatedHelper(std::string("exec '") + QUILLO_BROWSER_PATH + "' \"$@\""));
+    Form1->setBrowserHelper(gatedHelper(std::string("exec '") + kBrowserPath + "' \"$@\""));
     spoofEntry(0);
     spoofEntry(1);
     EXPECT_EQ(Form1->spoofsUnderWay(), 2u);
@@ -284,7 +285,7 @@ TEST_F(SpoofButtonTest, ClosingWhileASpoofStartsNeitherWaitsForItNorLosesIt) {
     writeSpoofFile("a;" + server.url("/a") + ";http://r.example/\r\n");
     showMainWindow();
     ASSERT_EQ(::unlink("spoofs.txt"), 0);
-    Form1->setBrowserHelper(gatedHelper(std::string("exec '") + QUILLO_BROWSER_PATH + "' \"$@\""));
+    Form1->setBrowserHelper(gatedHelper(std::string("exec '") + kBrowserPath + "' \"$@\""));
     spoofEntry(0);
     ASSERT_TRUE(closeMainWindow());
     EXPECT_EQ(Form1->spoofsUnderWay(), 1u);

@@ -9,6 +9,7 @@
 #include "tests/support/headless_weston.h"
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/programs_under_test.h"
 #include "tests/support/window_fixture.h"
 #include "ui/Unit1.h"
 
@@ -24,7 +25,7 @@ class SpoofOnWaylandTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        Form1->setBrowserHelper(QUILLO_BROWSER_PATH);
+        Form1->setBrowserHelper(kBrowserPath);
     }
     void TearDown() override {
         endChildrenExcept({compositor->pid()});
