@@ -86,6 +86,12 @@ pid_t oldestOf(const std::vector<pid_t>& pids) {
     return first == pids.end() ? -1 : *first;
 }
 
+std::string processName(pid_t pid) {
+    std::string name;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+    return name;
+}
+
 char processState(pid_t pid) {
     const std::string fields = statFields(pid);
     return fields.empty() ? 0 : fields[0];

@@ -26,6 +26,9 @@ std::vector<pid_t> descendantsOf(pid_t ancestor);
 // tell.
 pid_t oldestOf(const std::vector<pid_t>& pids);
 
+// The command name of a process (its first 15 bytes, as the kernel keeps it); empty once gone.
+std::string processName(pid_t pid);
+
 // The one-letter state of `pid` as the kernel reports it ('R', 'S', 'Z', ...), or 0 when it
 // does not exist.
 char processState(pid_t pid);

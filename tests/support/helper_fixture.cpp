@@ -160,12 +160,6 @@ std::string spoofReferrer(const std::string& referrer) {
     return spoofRequestFor("", referrer).referrer;
 }
 
-std::string processName(pid_t pid) {
-    std::string name;
-    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
-    return name;
-}
-
 std::string callOpenSpoof(const std::string& target, const std::string& referrer) {
     const std::optional<HelperDisplay> display = helperDisplay();
     OrgQuilloBrowser1Interface helper(

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_processes.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/loopback_tls_server.h"
 #include "tests/support/programs_under_test.h"
@@ -84,9 +85,6 @@ int runHelperUntilItEnds(const std::vector<std::string>& arguments = {});
 
 // The header exactly as the Spoof command builds it from a referrer.
 std::string spoofReferrer(const std::string& referrer);
-
-// The command name of a process (its first 15 bytes, as the kernel keeps it); empty once gone.
-std::string processName(pid_t pid);
 
 // Calls OpenSpoof on the test's helper name with the bytes given, as any client of the bus
 // could; returns the error's text, empty when the call was answered with a pid.

@@ -4,7 +4,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -262,10 +261,8 @@ TEST_F(SpoofButtonTest, ChoosingAnEntryStartsTheHelperThatTheSpoofThenFinds) {
         [&] {
             helpers.clear();
             for (pid_t child : childrenOfThisProcess()) {
-                std::string name;
-                std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), name);
                 // The kernel keeps 15 bytes of the name ("quillo-browser-" for the tests' helper).
-                if (name.rfind("quillo-browser", 0) == 0) helpers.push_back(child);
+                if (processName(child).rfind("quillo-browser", 0) == 0) helpers.push_back(child);
             }
             return !helpers.empty();
         },
