@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/browse/helper_fixture.h"
-#include "tests/commands/quillo_run.h"
+#include "tests/support/helper_fixture.h"
 #include "tests/support/http_head.h"
 #include "tests/support/http_routes.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/quillo_run.h"
 
 namespace quillo::test {
 namespace {
