@@ -34,6 +34,8 @@ for file in bin/quillo libexec/quillo/quillo-browser \
     [ -s "$prefix/$file" ] || fail "not installed: $file"
 done
 # The manual page names the helper's folder under the prefix given.
-zcat "$prefix/share/man/man1/quillo.1.gz" | grep -qF "$prefix/libexec/quillo" ||
+# Read whole first: grep -q leaves at its match, and zcat would meet a closed pipe.
+manual=$(zcat "$prefix/share/man/man1/quillo.1.gz")
+grep -qF "$prefix/libexec/quillo" <<<"$manual" ||
     fail "the manual page does not name $prefix/libexec/quillo"
 echo "installed into $prefix after building quillo and quillo-browser alone"

@@ -41,7 +41,10 @@ $expected"
 # The helper's module for WebKit's web processes, beside it (it tells each redirect's status).
 nm -D --defined-only "$root/usr/libexec/quillo/web-process/libquillo-spoof-requests.so" |
     grep -q ' webkit_web_extension_initialize$' || fail "the helper's web-process module"
-"$root/usr/bin/quillo" --help | grep -q 'spoofs.txt' || fail "quillo --help says nothing of spoofs.txt"
+# Read whole first: grep -q would leave at its match, and a quillo still writing a longer help
+# would meet a closed pipe.
+help=$("$root/usr/bin/quillo" --help)
+grep -q 'spoofs.txt' <<<"$help" || fail "quillo --help says nothing of spoofs.txt"
 
 desktop-file-validate "$root/usr/share/applications/quillo.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.quillo.metainfo.xml" ||
