@@ -75,19 +75,22 @@ constexpr char kOpenEnd[] =
     "\n";
 constexpr char kCheck[] =
     "quillo check loads each entry of spoofs.txt in a browser view that is never shown, by\n"
-    "the Spoof button's rules, waits for each load to end, and writes into DIR: report.json\n"
-    "(per entry: the requests with the Referer sent at each, the landed address, its status,\n"
-    "document.referrer, the title and any load error), one PNG screenshot per entry, and\n"
+    "the Spoof button's rules, follows its journey (the redirects, then each meta refresh,\n"
+    "script hop or form the page moves on by itself) to where it settles, and writes into\n"
+    "DIR: report.json (per entry: each request with how it was reached and the Referer and\n"
+    "Sec-Fetch-Site it carried, the settled address, its status, document.referrer, the\n"
+    "title, which query parameters reached it, any error), one PNG screenshot per entry, and\n"
     "index.html, a table with thumbnails to open in a browser. spoofs.txt is never written.\n";
 constexpr char kCheckEnd[] =
     "On a terminal it shows its progress; at the end it prints a one-line summary.\n"
     "Like every web view it needs a display; on a server, run it under xvfb-run:\n"
     "  xvfb-run quillo check --file shop-links.txt --report /tmp/shop-check\n"
     "  xvfb-run quillo check --compare --expect-difference --junit junit.xml --retries 1\n"
-    "Exit status: 0 when every entry landed with a status below 400, where its referrer is\n"
-    "an http or https address its document.referrer names it, and it met --expect-*; 1\n"
-    "otherwise, or when the browser helper could not be started; 2 on bad arguments or an\n"
-    "unusable spoof file.\n";
+    "  xvfb-run quillo check --file affiliate-links.txt --expect-params-kept --har\n"
+    "Exit status: 0 when every entry's journey settled on a page with a status below 400\n"
+    "(or one --expect-status names), where its referrer is an http or https address the\n"
+    "spoof's page's document.referrer names it, and it met --expect-*; 1 otherwise, or when\n"
+    "the browser helper could not be started; 2 on bad arguments or an unusable spoof file.\n";
 
 }  // namespace
 
