@@ -87,6 +87,14 @@ check200_kib=$(awk '$1 == "check-200-kib" {print $2}' <<<"$memory_out" | median)
 compare_out=$("$bin/spoof_bench" check-compare-20 "$(( runs < 3 ? runs : 3 ))" 2>/dev/null)
 plain20_ms=$(awk '$1 == "check-20" {print $2}' <<<"$compare_out" | median)
 compare20_ms=$(awk '$1 == "check-compare-20" {print $2}' <<<"$compare_out" | median)
+# The journey's quiet time on plain entries (no page moves on): --settle 0 against the default,
+# in turns; and --har against without it.
+settle_out=$("$bin/spoof_bench" check-settle-20 "$(( runs < 3 ? runs : 3 ))" 2>/dev/null)
+settle0_ms=$(awk '$1 == "check-20-settle-0" {print $2}' <<<"$settle_out" | median)
+settled_ms=$(awk '$1 == "check-20" {print $2}' <<<"$settle_out" | median)
+har_out=$("$bin/spoof_bench" check-har-20 "$(( runs < 3 ? runs : 3 ))" 2>/dev/null)
+nohar_ms=$(awk '$1 == "check-20" {print $2}' <<<"$har_out" | median)
+har_ms=$(awk '$1 == "check-har-20" {print $2}' <<<"$har_out" | median)
 compare_memory_out=$("$bin/spoof_bench" check-compare-memory 1 2>/dev/null)
 compare50_kib=$(awk '$1 == "check-compare-50-kib" {print $2}' <<<"$compare_memory_out" | median)
 compare200_kib=$(awk '$1 == "check-compare-200-kib" {print $2}' <<<"$compare_memory_out" | median)
@@ -130,6 +138,10 @@ memory_row "quillo check, 50 busy pages, peak" "$(mb_above "$check50_kib" "$chec
 memory_row "quillo check, 200 busy pages, peak" "$(mb_above "$check200_kib" "$check_empty_kib")" "" "<= 60 MB, flat"
 row "quillo check --compare, 20, 2 jobs" "$compare20_ms" "" "$(ratio "$compare20_ms" "$plain20_ms") x quillo check" "<= 2.2 x"
 row "  (peer: quillo check, same run)" "$plain20_ms" "" "" ""
+row "quillo check, 20, default settle" "$settled_ms" "" "$(ratio "$settled_ms" "$settle0_ms") x --settle 0" "printed"
+row "  (peer: --settle 0, same run)" "$settle0_ms" "" "" ""
+row "quillo check --har, 20, 2 jobs" "$har_ms" "" "$(ratio "$har_ms" "$nohar_ms") x without --har" "<= 1.1 x"
+row "  (peer: without --har, same run)" "$nohar_ms" "" "" ""
 memory_row "check --compare, 50 busy, peak" "$(mb_above "$compare50_kib" "$check_empty_kib")" "" "flat"
 memory_row "check --compare, 200 busy, peak" "$(mb_above "$compare200_kib" "$check_empty_kib")" "" "flat"
 memory_row "idle helper with spares (PSS)" "$idle_mb MB" "$(ratio "$idle_mb" "$chromium_mb") x idle Chromium" "<= 0.6 x"

@@ -2,7 +2,7 @@
 // on an Xvfb display this program starts, against a cold Chromium opening the same URL.
 //   spoof_bench quillo-cold|quillo-warm|quillo-chosen|quillo-burst|quillo-stall|add-after-spoof|
 //               helper-idle|chromium-cold|chromium-idle|open-warm|check-20|check-memory|
-//               check-compare-20|check-compare-memory RUNS
+//               check-compare-20|check-compare-memory|check-settle-20|check-har-20 RUNS
 // open-warm: `quillo open` with a helper running, from its start to its request arriving.
 // check-20: `quillo check` of 20 loopback entries with 2 jobs, start to end ("check-20"),
 // against 20 `chromium --headless --screenshot` runs of the same pages one after the other
@@ -12,7 +12,9 @@
 // program that only prints its help ("check-empty-kib").
 // check-compare-20: `quillo check` of the 20 entries ("check-20"), then with --compare
 // ("check-compare-20"), in turns. check-compare-memory: check-memory with --compare
-// ("check-compare-50-kib", "check-compare-200-kib").
+// ("check-compare-50-kib", "check-compare-200-kib"). check-settle-20: the 20 entries with
+// --settle 0 ("check-20-settle-0") and with the default quiet time ("check-20"), in turns;
+// check-har-20: without and with --har ("check-har-20"), in turns.
 // Prints one line per run: "<figure> <value>" (milliseconds; for helper-idle, "helper-pss
 // <MB>" and "helper-gone <seconds after its last window closed>").
 #include <signal.h>
@@ -437,19 +439,24 @@ int checkTwenty(int runs, pid_t keep) {
     return 0;
 }
 
-// `quillo check` of the same 20 entries, then with --compare, in turns.
-int checkCompareTwenty(int runs, pid_t keep) {
+// One way of running `quillo check` on the 20 entries: the figure's name, and the words added.
+struct CheckVariant {
+    const char* figure;
+    std::vector<std::string> words;
+};
+
+// `quillo check` of the same 20 entries each way, in turns.
+int checkVariantsTwenty(int runs, pid_t keep, const std::vector<CheckVariant>& variants) {
     quillo::test::LoopbackHttpServer server;
     writeCheckFile(server, "check.txt");
     for (int run = 0; run < runs; ++run) {
-        for (const bool compare : {false, true}) {
+        for (const CheckVariant& variant : variants) {
             std::vector<std::string> words{quilloProgram(), "check", "--file",   "check.txt",
                                            "--jobs",        "2",     "--report", "check-report"};
-            if (compare) words.push_back("--compare");
+            words.insert(words.end(), variant.words.begin(), variant.words.end());
             const auto start = Clock::now();
             if (runToEnd(words) != 0) return 1;
-            std::printf("%s %.1f\n", compare ? "check-compare-20" : "check-20",
-                        millisecondsSince(start));
+            std::printf("%s %.1f\n", variant.figure, millisecondsSince(start));
             std::fflush(stdout);
             quillo::test::endChildrenExcept({keep, busPid});
         }
@@ -629,7 +636,21 @@ int main(int argc, char** argv) {
         {"open-warm", [&] { return openWarm(runs, keep); }},
         {"check-20", [&] { return checkTwenty(runs, keep); }},
         {"check-memory", [&] { return checkMemory(runs, keep, false); }},
-        {"check-compare-20", [&] { return checkCompareTwenty(runs, keep); }},
+        {"check-compare-20",
+         [&] {
+             return checkVariantsTwenty(runs, keep,
+                                        {{"check-20", {}}, {"check-compare-20", {"--compare"}}});
+         }},
+        {"check-settle-20",
+         [&] {
+             return checkVariantsTwenty(
+                 runs, keep, {{"check-20-settle-0", {"--settle", "0"}}, {"check-20", {}}});
+         }},
+        {"check-har-20",
+         [&] {
+             return checkVariantsTwenty(runs, keep,
+                                        {{"check-20", {}}, {"check-har-20", {"--har"}}});
+         }},
         {"check-compare-memory", [&] { return checkMemory(runs, keep, true); }},
     };
     const auto figure = figures.find(mode);
