@@ -13,6 +13,7 @@ quillo_run_packages=(
     libwebkit2gtk-4.1-dev     # quillo-browser
     libgtk-3-dev              # quillo-browser's windows
     libpsl-dev                # quillo-browser: sites as WebKit tells them (public suffix list)
+    libpng-dev                # quillo-browser: a check's pictures
     qt6-wayland               # quillo on a Wayland session (GNOME on Debian 12)
 )
 # What test.sh adds: the tests, the benchmarks and the package checks.
