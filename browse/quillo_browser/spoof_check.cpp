@@ -74,7 +74,7 @@ public:
     ~Check();
 
 private:
-    Check(SpoofChecks& checks, WebKitWebView* view, guint loadMs, bool resources, CheckDone done);
+    Check(SpoofChecks& checks, CheckViews::Slot slot, guint loadMs, bool resources, CheckDone done);
 
     void takeSnapshot();
     // Answers with `png`, which it takes over.
@@ -97,7 +97,7 @@ private:
 
     SpoofChecks& checks_;
     GTask* task_ = nullptr;  // not held: it holds this; answered once, by end()
-    GtkWidget* window_;      // never shown on a screen; it holds the view
+    CheckViews::Slot slot_;  // never shown on a screen
     WebKitWebView* view_;    // held as well, until the main loop is back after the last answer
     SpoofView& spoof_;
     CheckDone done_;
@@ -110,19 +110,18 @@ private:
     bool snapshotAsked_ = false;
     bool timedOut_ = false;
     bool ended_ = false;
+    bool processEnded_ = false;
+    bool clean_ = false;  // its page settled or failed within the wait: its view may be kept
 };
 
-SpoofChecks::Check::Check(SpoofChecks& checks, WebKitWebView* view, guint loadMs, bool resources,
+SpoofChecks::Check::Check(SpoofChecks& checks, CheckViews::Slot slot, guint loadMs, bool resources,
                           CheckDone done)
     : checks_(checks),
-      window_(gtk_offscreen_window_new()),
-      view_(holdViewForAnswer(view)),
-      spoof_(SpoofView::attach(view)),
+      slot_(slot),
+      view_(holdViewForAnswer(slot.view)),
+      spoof_(SpoofView::of(slot.view)),
       done_(std::move(done)),
-      resources_(resources ? std::make_unique<ResourceLog>(view) : nullptr) {
-    gtk_window_set_default_size(GTK_WINDOW(window_), kCheckViewWidth, kCheckViewHeight);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    gtk_widget_show_all(window_);
+      resources_(resources ? std::make_unique<ResourceLog>(slot.view) : nullptr) {
     const struct {
         const char* signal;
         GCallback handler;
@@ -146,18 +145,28 @@ SpoofChecks::Check::Check(SpoofChecks& checks, WebKitWebView* view, guint loadMs
 
 SpoofChecks::Check::~Check() {
     g_object_unref(cancellable_);
+    resources_.reset();
     // From the main loop, once WebKit's answer that let go of this check has returned.
-    g_idle_add_once([](gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }, window_);
+    struct Giving {
+        CheckViews& views;
+        CheckViews::Slot slot;
+        bool clean;
+    };
+    g_idle_add_once(
+        [](gpointer data) {
+            std::unique_ptr<Giving> giving(static_cast<Giving*>(data));
+            giving->views.giveBack(giving->slot, giving->clean);
+        },
+        new Giving{checks_.views_, slot_, clean_});
     releaseViewLater(view_);
 }
 
 void SpoofChecks::Check::start(SpoofChecks& checks, const std::string& caller, const Spoof& spoof,
                                CheckWaits waits, CheckDone done) {
     holdApplication();
-    // Cut, so that the deadline\'s sum cannot wrap round: it always comes after the wait.
+    // Cut, so that the deadline's sum cannot wrap round: it always comes after the wait.
     const guint loadMs = std::min(waits.loadMs, kMostCheckWaitMs);
-    g_autoptr(WebKitWebView) view = checks.spares_.take();
-    auto* check = new Check(checks, view, loadMs, waits.resources, std::move(done));
+    auto* check = new Check(checks, checks.views_.take(), loadMs, waits.resources, std::move(done));
     check->task_ = g_task_new(nullptr, nullptr, taskDone, nullptr);
     g_task_set_task_data(check->task_, check,
                          [](gpointer data) { delete static_cast<Check*>(data); });
@@ -193,7 +202,7 @@ void SpoofChecks::Check::end(GBytes* picture) {
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(view_), this);
     g_cancellable_cancel(cancellable_);
     spoof_.cancelPageWork();
-    webkit_web_view_terminate_web_process(view_);
+    if (!clean_) webkit_web_view_terminate_web_process(view_);
     // The task's own reference goes with its answer; the answers still awaited hold theirs.
     GTask* task = task_;
     g_task_return_pointer(task, answer, freeAnswer);
@@ -225,6 +234,8 @@ void SpoofChecks::Check::snapshotTaken(GObject* view, GAsyncResult* result, gpoi
     g_autoptr(cairo_surface_t) surface =
         webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
     if (check->ended_) return;
+    // Its page ended within the wait, by itself, and its process is there to take the next one.
+    check->clean_ = !check->timedOut_ && !check->processEnded_ && check->spoof_.log().done();
     g_autoptr(GBytes) png = surface ? pngOf(surface) : nullptr;
     if (!png || g_bytes_get_size(png) == 0)
         return check->end(placeholderPng(check->spoof_.log().error.value_or(kNoPicture)));
@@ -252,6 +263,7 @@ gboolean SpoofChecks::Check::deadlinePassed(gpointer data) {
 void SpoofChecks::Check::webViewWebProcessTerminated(WebKitWebView*,
                                                      WebKitWebProcessTerminationReason,
                                                      Check* check) {
+    check->processEnded_ = true;
     logFailure(check->spoof_.log(), kProcessEnded);
     // Nothing is left to draw; the snapshot's failure ends the check.
     check->takeSnapshot();

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "browse/quillo_browser/check_views.h"
 #include "browse/quillo_browser/spare_views.h"
 #include "browse/quillo_browser/spoof_window.h"
 
@@ -39,11 +40,12 @@ using CheckDone = std::function<void(GVariant* report, GBytes* png)>;
 //
 // A check is a GTask, its one owner: the task returns once, with the report and the picture,
 // and every answer still awaited from the page holds the task, so the check (and the view it
-// holds) goes only once its last answer has come, and the view goes from the main loop after
-// that (see view_hold.h). Whatever the page does (a script that never returns, a process that
+// holds) goes only once its last answer has come, and the view is given back from the main loop
+// after that (see view_hold.h): to be kept for a later check when its page ended cleanly, else
+// ended (see check_views.h). Whatever the page does (a script that never returns, a process that
 // never answers), the check ends the wait + kCheckAnswerGraceMs after it began. When it ends,
-// what it still asked of the page is cancelled and the page's web process ended at once, so no
-// script of the page outlives it.
+// what it still asked of the page is cancelled, and a page that did not end cleanly has its web
+// process ended at once, so no script of the page outlives it.
 //
 // Nothing of the page reaches the screen or the disk: its script dialogs are dismissed, its
 // printing, password prompts, permission requests and file choosers refused, its windows never
@@ -53,7 +55,7 @@ using CheckDone = std::function<void(GVariant* report, GBytes* png)>;
 // helper's application holds the one SpoofChecks, which takes its views from the spares.
 class SpoofChecks {
 public:
-    explicit SpoofChecks(SparePool& spares) : spares_(spares) {}
+    explicit SpoofChecks(SparePool& spares) : views_(spares) {}
     ~SpoofChecks() { abandonAll(); }
     SpoofChecks(const SpoofChecks&) = delete;
     SpoofChecks& operator=(const SpoofChecks&) = delete;
@@ -78,7 +80,7 @@ private:
     friend class Check;
     void ended(Check* check);
 
-    SparePool& spares_;
+    CheckViews views_;
     std::multimap<std::string, Check*> running_;
 };
 

@@ -67,6 +67,11 @@ void SpoofView::cancelPageWork() {
     pageWork_ = g_cancellable_new();
 }
 
+SpoofView& SpoofView::of(WebKitWebView* view) {
+    auto* spoof = static_cast<SpoofView*>(g_object_get_data(G_OBJECT(view), kOwnerKey));
+    return spoof ? *spoof : attach(view);
+}
+
 void SpoofView::startSpoof(const std::string& target, std::optional<std::string> referrer,
                            guint settleMs, guint mostRefreshWaitMs) {
     journey_.prepare(settleMs, mostRefreshWaitMs);

@@ -45,6 +45,8 @@ namespace quillo {
 class SpoofView {
 public:
     static SpoofView& attach(WebKitWebView* view);
+    // The view's SpoofView, attached first if it has none.
+    static SpoofView& of(WebKitWebView* view);
 
     WebKitWebView* view() const { return view_; }
     SpoofLog& log() { return log_; }

@@ -73,6 +73,10 @@ WebKitWebContext* newSpoofContext(NetworkProcesses network) {
     // never carry the referrer there), and nothing of the visit is kept afterwards.
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_sandbox_enabled(context, kSandboxed);
+    // A check's view is kept for later pages (see check_views.h): no page of it is kept in
+    // memory for back and forward, and each page's own requests reach its server.
+    if (network == NetworkProcesses::OnePerContext)
+        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     refuseDownloads(context);
     // Before its web process starts. The sandbox lets the web process read that folder.
     if (!webProcessModuleFolder().empty())
