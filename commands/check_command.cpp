@@ -134,9 +134,12 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     const std::vector<std::string> reportErrors = writeCheckReport(*folder, *results);
     notWritten.insert(notWritten.end(), reportErrors.begin(), reportErrors.end());
     if (!options->junitFile.empty()) {
-        if (const QString junitError = writeWholeFile(options->junitFile, junitXml(*results));
-            !junitError.isEmpty())
-            notWritten.push_back(junitError.toStdString());
+        const QByteArray junit = junitXml(*results);
+        const QString junitError =
+            junit.isEmpty() ? QString::fromStdString("cannot write " + options->junitFile +
+                                                     " (its XML could not be made)")
+                            : writeWholeFile(options->junitFile, junit);
+        if (!junitError.isEmpty()) notWritten.push_back(junitError.toStdString());
     }
     for (const std::string& message : notWritten)
         std::fprintf(stderr, "quillo check: %s\n", message.c_str());

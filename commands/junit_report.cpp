@@ -17,22 +17,37 @@ namespace {
 
 QString secondsOf(double seconds) { return QString::number(seconds, 'f', 3); }
 
+// A text of the record as XML can hold it: XML has no C0 control character but tab, line feed
+// and carriage return, and neither U+FFFE nor U+FFFF. QXmlStreamWriter would drop such a
+// character and mark itself failed; each is shown as U+FFFD instead, as a byte that is not
+// UTF-8 is.
+QString xmlText(const std::string& bytes) {
+    QString text = textOf(bytes);
+    for (QChar& c : text) {
+        const char16_t code = c.unicode();
+        if ((code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xFFFE ||
+            code == 0xFFFF)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 QString requestsOf(const CheckResult& result) {
     QString text;
     const SpoofRecord& record = result.spoof.record;
     for (const SpoofHop& hop : record.hops) {
         const std::vector<std::string> lines = hopLines(hop);
-        text += textOf(lines.front()) + "\n";
-        for (size_t i = 1; i < lines.size(); ++i) text += "  " + textOf(lines[i]) + "\n";
+        text += xmlText(lines.front()) + "\n";
+        for (size_t i = 1; i < lines.size(); ++i) text += "  " + xmlText(lines[i]) + "\n";
     }
-    if (record.finalAddress) text += "Landed on: " + textOf(*record.finalAddress) + "\n";
-    if (result.parameters) text += "Query: " + textOf(parametersInWords(*result.parameters)) + "\n";
-    if (result.flaky()) text += "Flaky: " + textOf(flakyLoads(result)) + "\n";
+    if (record.finalAddress) text += "Landed on: " + xmlText(*record.finalAddress) + "\n";
+    if (result.parameters) text += "Query: " + xmlText(parametersInWords(*result.parameters)) + "\n";
+    if (result.flaky()) text += "Flaky: " + xmlText(flakyLoads(result)) + "\n";
     if (result.comparison) {
         text += result.comparison->answers ? "Answers the referrer:\n"
                                            : "The same without the referrer.\n";
         for (const std::string& line : result.comparison->differences)
-            text += "  " + textOf(line) + "\n";
+            text += "  " + xmlText(line) + "\n";
     }
     return text;
 }
@@ -57,14 +72,14 @@ QByteArray junitXml(const std::vector<CheckResult>& results) {
     out.writeAttribute("time", secondsOf(total));
     for (const CheckResult& one : results) {
         out.writeStartElement("testcase");
-        out.writeAttribute("name", textOf(one.entry.description));
+        out.writeAttribute("name", xmlText(one.entry.description));
         out.writeAttribute("classname", "quillo check");
         out.writeAttribute("time", secondsOf(one.seconds));
         if (!one.passed) {
             out.writeStartElement("failure");
-            out.writeAttribute("message", textOf(one.failure));
+            out.writeAttribute("message", xmlText(one.failure));
             out.writeAttribute("type", "failed");
-            out.writeCharacters(textOf(one.entry.target));
+            out.writeCharacters(xmlText(one.entry.target));
             out.writeEndElement();
         }
         out.writeTextElement("system-out", requestsOf(one));
@@ -73,7 +88,7 @@ QByteArray junitXml(const std::vector<CheckResult>& results) {
     out.writeEndElement();
     out.writeEndElement();
     out.writeEndDocument();
-    return xml;
+    return out.hasError() ? QByteArray() : xml;
 }
 
 QString writeWholeFile(const std::string& path, const QByteArray& bytes) {

@@ -12,7 +12,8 @@ namespace quillo::commands {
 // The check as JUnit XML, as GitLab, Jenkins and GitHub's test reporters read it: one
 // <testsuite name="quillo check">, one <testcase> per entry named by its description, with a
 // <failure> whose message says why it failed, and its requests (and "flaky" when it passed on a
-// later load) in <system-out>.
+// later load) in <system-out>. A character that XML cannot hold shows as U+FFFD. Empty when
+// the XML writer failed.
 QByteArray junitXml(const std::vector<CheckResult>& results);
 
 // Writes `bytes` to `path` whole or not at all: into a new file beside it, then renamed over it,
