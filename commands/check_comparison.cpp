@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <optional>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 namespace quillo::commands {
 namespace {
-
-constexpr size_t kMaxLines = 1000;  // lines of a text compared; beyond, the rest is one line
 
 // A line as the comparison reads it: blanks made one space, digits one "#".
 std::string normalised(const std::string& line) {
@@ -28,45 +28,6 @@ std::string normalised(const std::string& line) {
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::string line2 = normalised(line);
-        if (line2.empty()) continue;
-        if (lines.size() == kMaxLines) {
-            lines.back() += " " + line2;
-            continue;
-        }
-        lines.push_back(std::move(line2));
-    }
-    return lines;
-}
-
-// The lines of `a` (the control's) and `b` (the spoof's) that the other lacks, from their
-// longest common subsequence, in order.
-std::vector<std::string> lineDiff(const std::vector<std::string>& a,
-                                  const std::vector<std::string>& b) {
-    const size_t n = a.size(), m = b.size();
-    std::vector<std::vector<unsigned>> common(n + 1, std::vector<unsigned>(m + 1, 0));
-    for (size_t i = n; i-- > 0;)
-        for (size_t j = m; j-- > 0;)
-            common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1
-                                        : std::max(common[i + 1][j], common[i][j + 1]);
-    std::vector<std::string> diff;
-    size_t i = 0, j = 0;
-    while (i < n || j < m) {
-        if (i < n && j < m && a[i] == b[j]) {
-            ++i, ++j;
-        } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
-            diff.push_back("- " + a[i++]);
-        } else {
-            diff.push_back("+ " + b[j++]);
-        }
-    }
-    return diff;
 }
 
 std::string shown(const std::optional<std::string>& text) {
@@ -98,7 +59,68 @@ std::string chainOf(const SpoofRecord& record) {
     return chain;
 }
 
-// The share of pixels that differ, and the picture that shows them.
+}  // namespace
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::string line2 = normalised(line);
+        if (line2.empty()) continue;
+        if (lines.size() == kMaxLines) {
+            lines.back() += " " + line2;
+            continue;
+        }
+        lines.push_back(std::move(line2));
+    }
+    return lines;
+}
+
+std::vector<std::string> lineDiff(const std::vector<std::string>& a,
+                                  const std::vector<std::string>& b) {
+    // Each distinct line gets a number once, so that a cell of the table below compares two
+    // numbers, however long the lines are.
+    std::unordered_map<std::string_view, unsigned> numbers;
+    const auto numbered = [&numbers](const std::vector<std::string>& lines) {
+        std::vector<unsigned> out;
+        out.reserve(lines.size());
+        for (const std::string& line : lines)
+            out.push_back(numbers.try_emplace(line, numbers.size()).first->second);
+        return out;
+    };
+    const std::vector<unsigned> x = numbered(a), y = numbered(b);
+    // The lines both texts begin and end with are common, and stay out of the table: two loads
+    // of one page differ in a few places, if any.
+    size_t head = 0;
+    while (head < x.size() && head < y.size() && x[head] == y[head]) ++head;
+    size_t tail = 0;
+    while (tail < x.size() - head && tail < y.size() - head &&
+           x[x.size() - 1 - tail] == y[y.size() - 1 - tail])
+        ++tail;
+    // The longest common subsequence of the rest: common[i * width + j] is that of the lines
+    // from i and j on.
+    const size_t n = x.size() - tail, m = y.size() - tail, width = m - head + 1;
+    std::vector<unsigned> common((n - head + 1) * width, 0);
+    const auto at = [&](size_t i, size_t j) -> unsigned& {
+        return common[(i - head) * width + (j - head)];
+    };
+    for (size_t i = n; i-- > head;)
+        for (size_t j = m; j-- > head;)
+            at(i, j) = x[i] == y[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    std::vector<std::string> diff;
+    size_t i = head, j = head;
+    while (i < n || j < m) {
+        if (i < n && j < m && x[i] == y[j]) {
+            ++i, ++j;
+        } else if (i < n && (j == m || at(i + 1, j) >= at(i, j + 1))) {
+            diff.push_back("- " + a[i++]);
+        } else {
+            diff.push_back("+ " + b[j++]);
+        }
+    }
+    return diff;
+}
+
 std::optional<double> comparePictures(const QByteArray& spoofPng, const QByteArray& controlPng,
                                       QByteArray& diffPng) {
     QImage spoof, control;
@@ -134,8 +156,6 @@ std::optional<double> comparePictures(const QByteArray& spoofPng, const QByteArr
     diff.save(&buffer, "PNG");
     return static_cast<double>(differing) / (static_cast<double>(width) * height);
 }
-
-}  // namespace
 
 std::string comparisonTolerance() {
     char text[256];

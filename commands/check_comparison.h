@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ inline constexpr int kPixelTolerance = 48;
 inline constexpr double kPictureShare = 0.01;
 // How many lines of a text difference are kept (the rest is counted).
 inline constexpr size_t kTextDiffLines = 40;
+// How many lines of a text are compared; beyond, the rest is one line.
+inline constexpr size_t kMaxLines = 1000;
 
 struct Comparison {
     bool answers = false;
@@ -39,6 +42,24 @@ struct Comparison {
 
 // The tolerance in words, as the report states it.
 std::string comparisonTolerance();
+
+// The lines of `text` as they are compared: each with its runs of blanks made one space and its
+// runs of digits one "#", the empty ones left out, at most kMaxLines of them (the rest joined
+// to the last, one space between).
+std::vector<std::string> linesOf(const std::string& text);
+
+// The lines of `a` (the control's) and `b` (the spoof's) that the other lacks, in order, each
+// marked "- " (of `a` only) or "+ " (of `b` only): the fewest such lines, from their longest
+// common subsequence. Its cost grows with the lines' bytes, and with the product of the
+// numbers of lines once the lines that both begin and end with are left out; linesOf gives at
+// most kMaxLines a side.
+std::vector<std::string> lineDiff(const std::vector<std::string>& a,
+                                  const std::vector<std::string>& b);
+
+// The share of the pixels that differ between the two PNG pictures (see kPixelTolerance), and
+// the picture that shows them in `diffPng`; none when either is no picture.
+std::optional<double> comparePictures(const QByteArray& spoofPng, const QByteArray& controlPng,
+                                      QByteArray& diffPng);
 
 Comparison compareLoads(const SpoofRecord& spoof, const QByteArray& spoofPng,
                         const SpoofRecord& control, const QByteArray& controlPng);
