@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,23 @@ std::string normalised(const std::string& line) {
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
+}
+
+// A snapshot as the comparison reads it; none when it is no PNG, or is larger either way than
+// kMaxPictureSide: its size is read before its pixels are.
+std::optional<QImage> pictureOf(const QByteArray& png) {
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    const QSize size = reader.size();
+    const auto fits = [](const QSize& size) {
+        return size.width() > 0 && size.height() > 0 && size.width() <= kMaxPictureSide &&
+               size.height() <= kMaxPictureSide;
+    };
+    QImage picture;
+    if (!fits(size) || !reader.read(&picture) || !fits(picture.size())) return std::nullopt;
+    return picture.convertToFormat(QImage::Format_RGB32);
 }
 
 std::string shown(const std::optional<std::string>& text) {
@@ -123,15 +141,14 @@ std::vector<std::string> lineDiff(const std::vector<std::string>& a,
 
 std::optional<double> comparePictures(const QByteArray& spoofPng, const QByteArray& controlPng,
                                       QByteArray& diffPng) {
-    QImage spoof, control;
-    if (!spoof.loadFromData(spoofPng, "PNG") || !control.loadFromData(controlPng, "PNG"))
-        return std::nullopt;
-    spoof = spoof.convertToFormat(QImage::Format_RGB32);
-    control = control.convertToFormat(QImage::Format_RGB32);
+    const std::optional<QImage> spoofPicture = pictureOf(spoofPng);
+    const std::optional<QImage> controlPicture = pictureOf(controlPng);
+    if (!spoofPicture || !controlPicture) return std::nullopt;
+    const QImage &spoof = *spoofPicture, &control = *controlPicture;
     const int width = std::max(spoof.width(), control.width());
     const int height = std::max(spoof.height(), control.height());
-    if (width == 0 || height == 0) return std::nullopt;
     QImage diff(width, height, QImage::Format_RGB32);
+    if (diff.isNull()) return std::nullopt;
     long long differing = 0;
     for (int y = 0; y < height; ++y) {
         auto* out = reinterpret_cast<QRgb*>(diff.scanLine(y));

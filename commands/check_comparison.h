@@ -22,6 +22,11 @@ namespace quillo::commands {
 // visible text, or the picture.
 inline constexpr int kPixelTolerance = 48;
 inline constexpr double kPictureShare = 0.01;
+// The largest picture compared, either way, in pixels: a check's snapshot is its view's
+// 1024 by 768 logical pixels, twice or three times that on a screen that scales. The picture
+// of the difference is as wide and as high as the larger of the two, so a tall picture and a
+// wide one would make a huge one.
+inline constexpr int kMaxPictureSide = 4096;
 // How many lines of a text difference are kept (the rest is counted).
 inline constexpr size_t kTextDiffLines = 40;
 // How many lines of a text are compared; beyond, the rest is one line.
@@ -57,7 +62,8 @@ std::vector<std::string> lineDiff(const std::vector<std::string>& a,
                                   const std::vector<std::string>& b);
 
 // The share of the pixels that differ between the two PNG pictures (see kPixelTolerance), and
-// the picture that shows them in `diffPng`; none when either is no picture.
+// the picture that shows them in `diffPng`; none when either is no picture, or is larger than
+// kMaxPictureSide either way.
 std::optional<double> comparePictures(const QByteArray& spoofPng, const QByteArray& controlPng,
                                       QByteArray& diffPng);
 
