@@ -17,10 +17,14 @@ std::optional<std::string> text(const QVariantMap& map, const char* key) {
     return value ? std::optional<std::string>(value->toStdString()) : std::nullopt;
 }
 
-// The hops come as an array of dictionaries still to be read (aa{sv}).
+// The hops come as an array of dictionaries still to be read (aa{sv}). QDBusArgument reads
+// what it is told to read, whatever the answer holds, and libdbus, told to read a dictionary
+// where the answer has a text, crashes: anything but aa{sv} is no hops.
 std::vector<QVariantMap> hopMaps(const QVariant& hops) {
     std::vector<QVariantMap> maps;
+    if (hops.metaType() != QMetaType::fromType<QDBusArgument>()) return maps;
     const QDBusArgument array = hops.value<QDBusArgument>();
+    if (array.currentSignature() != QLatin1String("aa{sv}")) return maps;
     array.beginArray();
     while (!array.atEnd()) {
         QVariantMap map;
