@@ -5,10 +5,13 @@
 namespace quillo {
 namespace {
 
+// The value of `key` when it has the type the helper sends it as. QVariant would convert one
+// of another type (a number to a text, a text to a flag): such a value is as unknown as one
+// left out.
 template <typename T>
 std::optional<T> field(const QVariantMap& map, const char* key) {
     const auto found = map.find(QLatin1String(key));
-    if (found == map.end()) return std::nullopt;
+    if (found == map.end() || found->metaType() != QMetaType::fromType<T>()) return std::nullopt;
     return found->value<T>();
 }
 
@@ -103,7 +106,7 @@ SpoofRecord recordOf(const QVariantMap& report) {
         for (const QString& name : *names) record.cookieNames->push_back(name.toStdString());
     }
     record.error = text(report, key::kError);
-    record.timedOut = report.value(QLatin1String(key::kTimedOut)).toBool();
+    record.timedOut = field<bool>(report, key::kTimedOut).value_or(false);
     if (report.contains(QLatin1String(key::kResources))) {
         record.resources.emplace();
         for (const QVariantMap& map : hopMaps(report.value(key::kResources)))
