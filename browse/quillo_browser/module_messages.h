@@ -23,6 +23,11 @@
 // A page with no module answers kTakeRedirect with an error: the helper then refuses the
 // redirect and loads the destination itself at once, knowing no status.
 
+#include <glib.h>
+
+#include <optional>
+#include <string>
+
 namespace quillo {
 
 inline constexpr char kSpoofRequest[] = "quillo.spoof-request";
@@ -30,8 +35,34 @@ inline constexpr char kSpoofRequestType[] = "(sss)";
 inline constexpr char kSpoofRequestSent[] = "quillo.spoof-request-sent";
 inline constexpr char kSpoofRequestSentType[] = "(ss)";
 inline constexpr char kTakeRedirect[] = "quillo.take-redirect";
+inline constexpr char kTakeRedirectType[] = "(s)";
 inline constexpr char kRedirectTaken[] = "quillo.redirect-taken";
 inline constexpr char kRedirectTakenType[] = "(sums)";
+
+// Each message's parameters as its receiver reads them, on either side: none when there are
+// none or they are not of the message's type, whatever their type is. A web process runs the
+// page's code, so neither side trusts what the other sends; its texts are UTF-8 all the same
+// (GVariant reads a string that is not as "").
+struct SpoofRequestMessage {
+    std::string address, referer, fetchSite;
+};
+std::optional<SpoofRequestMessage> readSpoofRequest(GVariant* parameters);
+
+struct SpoofRequestSentMessage {
+    std::string address;
+    std::string fetchSite;  // empty: the request carries none
+};
+std::optional<SpoofRequestSentMessage> readSpoofRequestSent(GVariant* parameters);
+
+// The redirect's destination.
+std::optional<std::string> readTakeRedirect(GVariant* parameters);
+
+struct RedirectTakenMessage {
+    std::string destination;
+    guint32 status = 0;
+    std::optional<std::string> referrerPolicy;
+};
+std::optional<RedirectTakenMessage> readRedirectTaken(GVariant* parameters);
 
 // The module's folder, in the helper's own folder (installed or in the build tree).
 inline constexpr char kWebProcessModuleFolder[] = "web-process";

@@ -243,8 +243,9 @@ gboolean SpoofView::webViewDecidePolicy(WebKitWebView* view, WebKitPolicyDecisio
     }
     spoof->announcedRedirect_ = uri;
     webkit_web_view_send_message_to_page(
-        view, webkit_user_message_new(kTakeRedirect, g_variant_new("(s)", uri)), spoof->pageWork_,
-        redirectAnnounced, new Announced(view, spoof, decision, spoof->pageWork_));
+        view, webkit_user_message_new(kTakeRedirect, g_variant_new(kTakeRedirectType, uri)),
+        spoof->pageWork_, redirectAnnounced,
+        new Announced(view, spoof, decision, spoof->pageWork_));
     return TRUE;
 }
 
@@ -269,28 +270,23 @@ void SpoofView::redirectAnnounced(GObject* source, GAsyncResult* result, gpointe
 
 gboolean SpoofView::webViewUserMessageReceived(WebKitWebView*, WebKitUserMessage* message,
                                                SpoofView* spoof) {
+    const char* name = webkit_user_message_get_name(message);
     GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (g_strcmp0(webkit_user_message_get_name(message), kSpoofRequestSent) == 0 && parameters &&
-        g_variant_is_of_type(parameters, G_VARIANT_TYPE(kSpoofRequestSentType))) {
-        const char *address = nullptr, *site = nullptr;
-        g_variant_get(parameters, "(&s&s)", &address, &site);
-        logFetchSite(spoof->log_, address, *site ? std::optional<std::string>(site) : std::nullopt);
+    if (g_strcmp0(name, kSpoofRequestSent) == 0) {
+        const std::optional<SpoofRequestSentMessage> sent = readSpoofRequestSent(parameters);
+        if (!sent) return FALSE;
+        logFetchSite(spoof->log_, sent->address,
+                     sent->fetchSite.empty() ? std::nullopt : std::optional(sent->fetchSite));
         return TRUE;
     }
-    if (g_strcmp0(webkit_user_message_get_name(message), kRedirectTaken) != 0 || !parameters ||
-        !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kRedirectTakenType)))
-        return FALSE;
-    const char* destination = nullptr;
-    guint32 status = 0;
-    const char* policy = nullptr;
-    g_variant_get(parameters, "(&sum&s)", &destination, &status, &policy);
+    if (g_strcmp0(name, kRedirectTaken) != 0) return FALSE;
+    std::optional<RedirectTakenMessage> taken = readRedirectTaken(parameters);
+    if (!taken) return FALSE;
     // Only the redirect announced here, while the chain still runs.
     if (spoof->inChain_ && !spoof->announcedRedirect_.empty() &&
-        spoof->announcedRedirect_ == destination) {
+        spoof->announcedRedirect_ == taken->destination) {
         spoof->announcedRedirect_.clear();
-        std::optional<std::string> answeredPolicy;
-        if (policy) answeredPolicy = policy;
-        spoof->followRedirect(destination, status, std::move(answeredPolicy));
+        spoof->followRedirect(taken->destination, taken->status, std::move(taken->referrerPolicy));
     }
     return TRUE;
 }

@@ -72,22 +72,20 @@ void takeSpoofRequest(WebKitWebPage* page, WebKitURIRequest* request) {
 gboolean webPageUserMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
     const char* name = webkit_user_message_get_name(message);
     GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (g_strcmp0(name, kTakeRedirect) == 0 && parameters &&
-        g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)"))) {
-        const char* destination = nullptr;
-        g_variant_get(parameters, "(&s)", &destination);
-        announcedOf(page).redirect = destination;
+    if (g_strcmp0(name, kTakeRedirect) == 0) {
+        const std::optional<std::string> destination = readTakeRedirect(parameters);
+        if (!destination) return FALSE;
+        announcedOf(page).redirect = *destination;
         webkit_user_message_send_reply(message, webkit_user_message_new(kTakeRedirect, nullptr));
         return TRUE;
     }
-    if (g_strcmp0(name, kSpoofRequest) == 0 && parameters &&
-        g_variant_is_of_type(parameters, G_VARIANT_TYPE(kSpoofRequestType))) {
-        const char *address = nullptr, *referer = nullptr, *site = nullptr;
-        g_variant_get(parameters, "(&s&s&s)", &address, &referer, &site);
+    if (g_strcmp0(name, kSpoofRequest) == 0) {
+        const std::optional<SpoofRequestMessage> request = readSpoofRequest(parameters);
+        if (!request) return FALSE;
         Announced& announced = announcedOf(page);
-        announced.address = address;
-        announced.referer = referer;
-        announced.fetchSite = site;
+        announced.address = request->address;
+        announced.referer = request->referer;
+        announced.fetchSite = request->fetchSite;
         return TRUE;
     }
     return FALSE;
