@@ -41,7 +41,8 @@ QString requestsOf(const CheckResult& result) {
         for (size_t i = 1; i < lines.size(); ++i) text += "  " + xmlText(lines[i]) + "\n";
     }
     if (record.finalAddress) text += "Landed on: " + xmlText(*record.finalAddress) + "\n";
-    if (result.parameters) text += "Query: " + xmlText(parametersInWords(*result.parameters)) + "\n";
+    if (result.parameters)
+        text += "Query: " + xmlText(parametersInWords(*result.parameters)) + "\n";
     if (result.flaky()) text += "Flaky: " + xmlText(flakyLoads(result)) + "\n";
     if (result.comparison) {
         text += result.comparison->answers ? "Answers the referrer:\n"
