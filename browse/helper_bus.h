@@ -20,9 +20,11 @@ namespace quillo {
 // the helper (see spoof_launcher.h).
 
 constexpr char kHelperObjectPath[] = "/org/quillo/Browser";
+constexpr char kHelperInterfaceName[] = "org.quillo.Browser1";
 // The options of CheckSpoof and CheckTyped (see org.quillo.Browser1.xml).
 constexpr char kSettleOption[] = "settle_ms";
 constexpr char kResourcesOption[] = "resources";
+constexpr char kIdOption[] = "id";
 // How long a journey must stay on a page, once it has loaded, to have settled there, unless
 // told otherwise: long enough for the script hops that interstitials make in the first half
 // second after their load.

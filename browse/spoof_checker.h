@@ -38,6 +38,9 @@ public:
         QString error;       // the message when the call failed
     };
     using Answered = std::function<void(const Answer& answer)>;
+    // Told when the check's page has loaded and it waits out the journey's quiet time (see
+    // org.quillo.Browser1.xml's Settling): it holds no processor of the helper's meanwhile.
+    using Settling = std::function<void()>;
 
     static constexpr int kMostHelperStarts = 3;
     static constexpr char kHelperEnded[] = "not checked: the browser helper ended";
@@ -63,7 +66,7 @@ public:
     // up to waits.load. Only after `ready` said the helper is there. `answered` is told once,
     // always from the event loop.
     void check(const QByteArray& target, const std::optional<QByteArray>& referrer, Waits waits,
-               Answered answered);
+               Answered answered, Settling settling = {});
 
 private:
     struct Asked {
@@ -71,11 +74,13 @@ private:
         std::optional<QByteArray> referrer;
         Waits waits;
         Answered answered;
+        Settling settling;
     };
 
     void startHelper(std::function<void(const QString& error)> ready);
     void call(Asked asked);
     void helperEnded();
+    void listenToHelper();
     void endHelper();
 
     std::string helperPath_;
@@ -87,6 +92,10 @@ private:
     bool restarting_ = false;     // a new helper is being started
     std::vector<Asked> waiting_;  // the calls that wait for it
     std::map<QDBusPendingCallWatcher*, Answered> underWay_;
+    // The calls told of their Settling, by the id each was given.
+    std::map<qulonglong, Settling> settling_;
+    qulonglong lastId_ = 0;
+    QObject* helperSignals_ = nullptr;  // the proxy the helper's signals come to
 };
 
 }  // namespace quillo

@@ -35,6 +35,7 @@ void CheckRun::next() {
             continue;
         }
         clocks_[index].start();
+        holdsJob_[index] = true;
         // The spoof and its control are loaded side by side: a page that changes with time
         // changes the least between them.
         loadsLeft_[index] = options_.compare ? 2 : 1;
@@ -67,8 +68,17 @@ void CheckRun::load(size_t index, bool control) {
             done.png = answer.png;
             if (--loadsLeft_[index] > 0) return;
             finish(index);
-            next();
+            if (holdsJob_[index]) return releaseJob(index);
+            if (waiting_.empty() && underWay_ == 0) QCoreApplication::exit();
+        },
+        [this, index] {
+            if (++loadsSettling_[index] >= loadsLeft_[index] && holdsJob_[index]) releaseJob(index);
         });
+}
+
+void CheckRun::releaseJob(size_t index) {
+    holdsJob_[index] = false;
+    next();
 }
 
 bool CheckRun::failedByTheWay(const SpoofChecker::Answer& answer, const SpoofRecord& record) {

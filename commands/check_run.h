@@ -14,7 +14,8 @@
 namespace quillo::commands {
 
 // Runs the checks on the event loop, at most `jobs` at a time, and quits the loop once every
-// entry has its result (or the helper could not be started).
+// entry has its result (or the helper could not be started). An entry whose loads all wait out
+// their journey's quiet time holds no job: the next entry starts meanwhile.
 class CheckRun {
 public:
     CheckRun(SpoofChecker& checker, std::vector<CheckResult>& results, const CheckOptions& options,
@@ -42,6 +43,8 @@ private:
     // A failure that another load may not meet: the helper's call, the network, the wait.
     static bool failedByTheWay(const SpoofChecker::Answer& answer, const SpoofRecord& record);
     void finish(size_t index);
+    // The entry at `index` holds its job no longer: the next one starts.
+    void releaseJob(size_t index);
 
     SpoofChecker& checker_;
     std::vector<CheckResult>& results_;
@@ -50,6 +53,8 @@ private:
     CheckProgress& progress_;
     std::deque<size_t> waiting_;
     std::vector<int> loadsLeft_ = std::vector<int>(results_.size(), 0);
+    std::vector<int> loadsSettling_ = std::vector<int>(results_.size(), 0);
+    std::vector<bool> holdsJob_ = std::vector<bool>(results_.size(), false);
     std::vector<QElapsedTimer> clocks_ = std::vector<QElapsedTimer>(results_.size());
     int underWay_ = 0;
     std::string picturesStopped_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browse/quillo_browser/check_picture.h"
@@ -64,7 +65,7 @@ class SpoofChecks::Check {
 public:
     // Starts the check; the task it makes holds it from then on.
     static void start(SpoofChecks& checks, const std::string& caller, const Spoof& spoof,
-                      CheckWaits waits, CheckDone done);
+                      CheckWaits waits, CheckDone done, CheckSettling settling);
 
     // Ends the check now with what its log holds, and a picture that says why there is none.
     void giveUp(const char* why);
@@ -74,7 +75,8 @@ public:
     ~Check();
 
 private:
-    Check(SpoofChecks& checks, CheckViews::Slot slot, guint loadMs, bool resources, CheckDone done);
+    Check(SpoofChecks& checks, CheckViews::Slot slot, guint loadMs, bool resources, CheckDone done,
+          CheckSettling settling);
 
     void takeSnapshot();
     // Answers with `png`, which it takes over.
@@ -101,6 +103,7 @@ private:
     WebKitWebView* view_;    // held as well, until the main loop is back after the last answer
     SpoofView& spoof_;
     CheckDone done_;
+    CheckSettling settling_;  // told once, then let go of
     // The snapshot's; cancelled when the check ends, as is what the view's page was asked.
     GCancellable* cancellable_ = g_cancellable_new();
     guint loadTimer_ = 0;
@@ -115,12 +118,13 @@ private:
 };
 
 SpoofChecks::Check::Check(SpoofChecks& checks, CheckViews::Slot slot, guint loadMs, bool resources,
-                          CheckDone done)
+                          CheckDone done, CheckSettling settling)
     : checks_(checks),
       slot_(slot),
       view_(holdViewForAnswer(slot.view)),
       spoof_(SpoofView::of(slot.view)),
       done_(std::move(done)),
+      settling_(std::move(settling)),
       resources_(resources ? std::make_unique<ResourceLog>(slot.view) : nullptr) {
     const struct {
         const char* signal;
@@ -137,7 +141,10 @@ SpoofChecks::Check::Check(SpoofChecks& checks, CheckViews::Slot slot, guint load
     g_signal_connect(webkit_web_view_get_context(view_), "download-started",
                      G_CALLBACK(webContextDownloadStarted), this);
     watch_ = spoof_.log().watchers.add([this] {
-        if (spoof_.log().done()) takeSnapshot();
+        const SpoofLog& log = spoof_.log();
+        if (log.stage == SpoofLog::Stage::Settling && settling_)
+            std::exchange(settling_, nullptr)();
+        if (log.done()) takeSnapshot();
     });
     loadTimer_ = g_timeout_add(loadMs, loadWaitPassed, this);
     deadline_ = g_timeout_add(loadMs + kCheckAnswerGraceMs, deadlinePassed, this);
@@ -162,11 +169,12 @@ SpoofChecks::Check::~Check() {
 }
 
 void SpoofChecks::Check::start(SpoofChecks& checks, const std::string& caller, const Spoof& spoof,
-                               CheckWaits waits, CheckDone done) {
+                               CheckWaits waits, CheckDone done, CheckSettling settling) {
     holdApplication();
     // Cut, so that the deadline's sum cannot wrap round: it always comes after the wait.
     const guint loadMs = std::min(waits.loadMs, kMostCheckWaitMs);
-    auto* check = new Check(checks, checks.views_.take(), loadMs, waits.resources, std::move(done));
+    auto* check = new Check(checks, checks.views_.take(), loadMs, waits.resources, std::move(done),
+                            waits.settleMs > 0 ? std::move(settling) : nullptr);
     check->task_ = g_task_new(nullptr, nullptr, taskDone, nullptr);
     g_task_set_task_data(check->task_, check,
                          [](gpointer data) { delete static_cast<Check*>(data); });
@@ -311,7 +319,7 @@ void SpoofChecks::Check::webContextDownloadStarted(WebKitWebContext*, WebKitDown
 }
 
 bool SpoofChecks::check(const std::string& caller, const Spoof& spoof, CheckWaits waits,
-                        CheckDone done) {
+                        CheckDone done, CheckSettling settling) {
     if (underWay(caller) >= mostChecksPerCaller()) return false;
     if (spoof.target.empty()) {
         answerUnloaded(done, kEmptyTarget);
@@ -323,7 +331,7 @@ bool SpoofChecks::check(const std::string& caller, const Spoof& spoof, CheckWait
         answerUnloaded(done, kNotWeb);
         return true;
     }
-    Check::start(*this, caller, spoof, waits, std::move(done));
+    Check::start(*this, caller, spoof, waits, std::move(done), std::move(settling));
     return true;
 }
 

@@ -25,6 +25,9 @@ struct CheckWaits {
     bool resources = false;
 };
 
+// Told when a check's page has loaded and it waits out the journey's quiet time.
+using CheckSettling = std::function<void()>;
+
 // Told once, when a check ends: its report (an a{sv} as CheckSpoof answers it, see
 // record_variant.h; floating) and the PNG snapshot of the view (lent for the call). When the
 // page gave no picture, the PNG is a grey one of the same size that says why; it is empty only
@@ -64,7 +67,8 @@ public:
     // kMostCheckWaitMs) for its journey to settle; `done` is told once, when it ends. Returns
     // false, and starts nothing, when that caller has the most checks under way that one may (see
     // helper_settings.h).
-    bool check(const std::string& caller, const Spoof& spoof, CheckWaits waits, CheckDone done);
+    bool check(const std::string& caller, const Spoof& spoof, CheckWaits waits, CheckDone done,
+               CheckSettling settling = {});
 
     // Ends the checks of `caller` now, each answered with an error: it has gone (its name left
     // the bus, or its connection closed), and nobody is left to read the answers.
