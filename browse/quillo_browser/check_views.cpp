@@ -1,5 +1,7 @@
 #include "browse/quillo_browser/check_views.h"
 
+#include <memory>
+
 #include "browse/quillo_browser/check_picture.h"
 
 namespace quillo {
@@ -23,11 +25,17 @@ struct CheckViews::Blanking {
         g_signal_handlers_disconnect_by_data(slot.view, this);
         if (timeout) g_source_remove(timeout);
         views.blanking_.erase(this);
-        if (kept)
-            views.ready(slot);
-        else
-            end(slot);
+        CheckViews& of = views;
+        const Slot made = slot;
         delete this;
+        if (kept) return of.ready(made);
+        end(made);
+        // One waiting for it gets a new view instead.
+        if (of.waiting_.size() > of.beingMadeReady()) {
+            const Taken taken = std::move(of.waiting_.front());
+            of.waiting_.pop_front();
+            taken(of.newSlot());
+        }
     }
 
     static void cleared(GObject* manager, GAsyncResult* result, gpointer data) {
@@ -59,12 +67,61 @@ struct CheckViews::Blanking {
     }
 };
 
-CheckViews::Slot CheckViews::take() {
+void CheckViews::take(Taken taken) {
     if (!ready_.empty()) {
         const Slot slot = ready_.front();
         ready_.pop_front();
-        return slot;
+        taken(slot);
+    } else if (waiting_.size() < beingMadeReady()) {
+        waiting_.push_back(std::move(taken));
+    } else {
+        taken(newSlot());
     }
+    // One more for the next check, beyond those promised.
+    if (ready_.size() + beingMadeReady() <= waiting_.size()) prepare();
+    keepReadyAWhile();
+}
+
+void CheckViews::keepReadyAWhile() {
+    if (readyTimer_) g_source_remove(readyTimer_);
+    readyTimer_ = g_timeout_add(kReadyKeptMs, readyKeptLongEnough, this);
+}
+
+gboolean CheckViews::readyKeptLongEnough(gpointer data) {
+    auto* views = static_cast<CheckViews*>(data);
+    views->readyTimer_ = 0;
+    while (!views->ready_.empty()) {
+        end(views->ready_.front());
+        views->ready_.pop_front();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void CheckViews::prepare() {
+    if (ready_.size() + beingMadeReady() >= kMostReady) return;
+    ++preparing_;
+    const Slot slot = newSlot();
+    struct Preparing {
+        CheckViews& views;
+        Slot slot;
+    };
+    // Running a script starts the view's web process, as a load would, leaving nothing behind.
+    webkit_web_view_evaluate_javascript(
+        slot.view, "0", -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Preparing> preparing(static_cast<Preparing*>(data));
+            g_autoptr(GError) error = nullptr;
+            g_autoptr(JSCValue) answer =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            CheckViews& views = preparing->views;
+            --views.preparing_;
+            if (views.dropped_ || !answer) return end(preparing->slot);
+            views.ready(preparing->slot);
+        },
+        new Preparing{*this, slot});
+}
+
+CheckViews::Slot CheckViews::newSlot() {
     Slot slot{gtk_offscreen_window_new(), spares_.take()};
     gtk_window_set_default_size(GTK_WINDOW(slot.window), kCheckViewWidth, kCheckViewHeight);
     gtk_container_add(GTK_CONTAINER(slot.window), GTK_WIDGET(slot.view));
@@ -84,7 +141,15 @@ void CheckViews::giveBack(Slot slot, bool clean) {
     webkit_web_view_load_uri(slot.view, kBlank);
 }
 
-void CheckViews::ready(Slot slot) { ready_.push_back(slot); }
+void CheckViews::ready(Slot slot) {
+    if (waiting_.empty()) {
+        ready_.push_back(slot);
+        return keepReadyAWhile();
+    }
+    const Taken taken = std::move(waiting_.front());
+    waiting_.pop_front();
+    taken(slot);
+}
 
 // Its web process goes at once, whatever its scripts are doing; the window and view go with it,
 // from the main loop: this may be told inside one of the view's own signals.
@@ -94,6 +159,10 @@ void CheckViews::end(Slot slot) {
 }
 
 void CheckViews::drop() {
+    dropped_ = true;
+    if (readyTimer_) g_source_remove(readyTimer_);
+    readyTimer_ = 0;
+    waiting_.clear();
     while (!blanking_.empty()) (*blanking_.begin())->finish(false);
     while (!ready_.empty()) {
         end(ready_.front());

@@ -75,8 +75,9 @@ public:
     ~Check();
 
 private:
-    Check(SpoofChecks& checks, CheckViews::Slot slot, guint loadMs, bool resources, CheckDone done,
-          CheckSettling settling);
+    Check(SpoofChecks& checks, guint loadMs, CheckDone done, CheckSettling settling);
+    // Takes the view the check loads its page in, as it comes.
+    void attach(CheckViews::Slot slot, bool resources);
 
     void takeSnapshot();
     // Answers with `png`, which it takes over.
@@ -99,9 +100,10 @@ private:
 
     SpoofChecks& checks_;
     GTask* task_ = nullptr;  // not held: it holds this; answered once, by end()
-    CheckViews::Slot slot_;  // never shown on a screen
-    WebKitWebView* view_;    // held as well, until the main loop is back after the last answer
-    SpoofView& spoof_;
+    CheckViews::Slot slot_;  // never shown on a screen; none until it has come
+    WebKitWebView* view_ =
+        nullptr;                  // held as well, until the main loop is back after the last answer
+    SpoofView* spoof_ = nullptr;  // the view's
     CheckDone done_;
     CheckSettling settling_;  // told once, then let go of
     // The snapshot's; cancelled when the check ends, as is what the view's page was asked.
@@ -115,17 +117,21 @@ private:
     bool ended_ = false;
     bool processEnded_ = false;
     bool clean_ = false;  // its page settled or failed within the wait: its view may be kept
+    std::string endedBeforeItsView_;  // why, when it did
 };
 
-SpoofChecks::Check::Check(SpoofChecks& checks, CheckViews::Slot slot, guint loadMs, bool resources,
-                          CheckDone done, CheckSettling settling)
-    : checks_(checks),
-      slot_(slot),
-      view_(holdViewForAnswer(slot.view)),
-      spoof_(SpoofView::of(slot.view)),
-      done_(std::move(done)),
-      settling_(std::move(settling)),
-      resources_(resources ? std::make_unique<ResourceLog>(slot.view) : nullptr) {
+SpoofChecks::Check::Check(SpoofChecks& checks, guint loadMs, CheckDone done, CheckSettling settling)
+    : checks_(checks), done_(std::move(done)), settling_(std::move(settling)) {
+    // From the call on: a wait for the view counts too.
+    loadTimer_ = g_timeout_add(loadMs, loadWaitPassed, this);
+    deadline_ = g_timeout_add(loadMs + kCheckAnswerGraceMs, deadlinePassed, this);
+}
+
+void SpoofChecks::Check::attach(CheckViews::Slot slot, bool resources) {
+    slot_ = slot;
+    view_ = holdViewForAnswer(slot.view);
+    spoof_ = &SpoofView::of(slot.view);
+    if (resources) resources_ = std::make_unique<ResourceLog>(slot.view);
     const struct {
         const char* signal;
         GCallback handler;
@@ -140,19 +146,18 @@ SpoofChecks::Check::Check(SpoofChecks& checks, CheckViews::Slot slot, guint load
     for (const auto& h : handlers) g_signal_connect(view_, h.signal, h.handler, this);
     g_signal_connect(webkit_web_view_get_context(view_), "download-started",
                      G_CALLBACK(webContextDownloadStarted), this);
-    watch_ = spoof_.log().watchers.add([this] {
-        const SpoofLog& log = spoof_.log();
+    watch_ = spoof_->log().watchers.add([this] {
+        const SpoofLog& log = spoof_->log();
         if (log.stage == SpoofLog::Stage::Settling && settling_)
             std::exchange(settling_, nullptr)();
         if (log.done()) takeSnapshot();
     });
-    loadTimer_ = g_timeout_add(loadMs, loadWaitPassed, this);
-    deadline_ = g_timeout_add(loadMs + kCheckAnswerGraceMs, deadlinePassed, this);
 }
 
 SpoofChecks::Check::~Check() {
     g_object_unref(cancellable_);
     resources_.reset();
+    if (!view_) return;
     // From the main loop, once WebKit's answer that let go of this check has returned.
     struct Giving {
         CheckViews& views;
@@ -173,14 +178,23 @@ void SpoofChecks::Check::start(SpoofChecks& checks, const std::string& caller, c
     holdApplication();
     // Cut, so that the deadline's sum cannot wrap round: it always comes after the wait.
     const guint loadMs = std::min(waits.loadMs, kMostCheckWaitMs);
-    auto* check = new Check(checks, checks.views_.take(), loadMs, waits.resources, std::move(done),
+    auto* check = new Check(checks, loadMs, std::move(done),
                             waits.settleMs > 0 ? std::move(settling) : nullptr);
     check->task_ = g_task_new(nullptr, nullptr, taskDone, nullptr);
     g_task_set_task_data(check->task_, check,
                          [](gpointer data) { delete static_cast<Check*>(data); });
     checks.running_.emplace(caller, check);
-    // A meta refresh's own delay is waited for while the load's wait lasts.
-    check->spoof_.startSpoof(spoof.target, spoof.referrer, waits.settleMs, loadMs);
+    // The view comes at once, or once one is ready; the task is held until then.
+    checks.views_.take(
+        [task = G_TASK(g_object_ref(check->task_)), spoof, waits, loadMs](CheckViews::Slot slot) {
+            g_autoptr(GTask) held = task;
+            auto* check = static_cast<Check*>(g_task_get_task_data(held));
+            // Ended meanwhile (abandoned, say): the view goes back unused.
+            if (check->ended_) return check->checks_.views_.giveBack(slot, true);
+            check->attach(slot, waits.resources);
+            // A meta refresh's own delay is waited for while the load's wait lasts.
+            check->spoof_->startSpoof(spoof.target, spoof.referrer, waits.settleMs, loadMs);
+        });
 }
 
 void SpoofChecks::Check::taskDone(GObject*, GAsyncResult* result, gpointer) {
@@ -200,17 +214,22 @@ void SpoofChecks::Check::end(GBytes* picture) {
     if (loadTimer_) g_source_remove(loadTimer_);
     if (deadline_) g_source_remove(deadline_);
     loadTimer_ = deadline_ = 0;
-    SpoofLog& log = spoof_.log();
+    // Before its view came, nothing was loaded: the record says why it ended.
+    SpoofLog unattached;
+    SpoofLog& log = spoof_ ? spoof_->log() : unattached;
     log.watchers.remove(watch_);
     log.timedOut = timedOut_;
+    if (!spoof_) log.error = endedBeforeItsView_;
     if (resources_) log.resources = resources_->exchanges();
     auto* answer = new CheckAnswer{g_variant_ref_sink(recordVariant(log)),
                                    static_cast<GBytes*>(g_steal_pointer(&png))};
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(view_), this);
     g_cancellable_cancel(cancellable_);
-    spoof_.cancelPageWork();
-    if (!clean_) webkit_web_view_terminate_web_process(view_);
+    if (view_) {
+        g_signal_handlers_disconnect_by_data(view_, this);
+        g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(view_), this);
+        spoof_->cancelPageWork();
+        if (!clean_) webkit_web_view_terminate_web_process(view_);
+    }
     // The task's own reference goes with its answer; the answers still awaited hold theirs.
     GTask* task = task_;
     g_task_return_pointer(task, answer, freeAnswer);
@@ -219,7 +238,11 @@ void SpoofChecks::Check::end(GBytes* picture) {
 }
 
 void SpoofChecks::Check::giveUp(const char* why) {
-    SpoofLog& log = spoof_.log();
+    if (!spoof_) {
+        endedBeforeItsView_ = why;
+        return end(placeholderPng(why));
+    }
+    SpoofLog& log = spoof_->log();
     if (!log.error && !log.done()) log.error = why;
     end(placeholderPng(log.error.value_or(why)));
 }
@@ -227,8 +250,9 @@ void SpoofChecks::Check::giveUp(const char* why) {
 // The last step: whatever the view shows now. Later changes of the log are not waited for.
 void SpoofChecks::Check::takeSnapshot() {
     if (snapshotAsked_ || ended_) return;
+    if (!view_) return giveUp(kNoAnswer);
     snapshotAsked_ = true;
-    spoof_.log().watchers.remove(watch_);
+    spoof_->log().watchers.remove(watch_);
     if (loadTimer_) g_source_remove(loadTimer_);
     loadTimer_ = 0;
     webkit_web_view_get_snapshot(view_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
@@ -243,10 +267,10 @@ void SpoofChecks::Check::snapshotTaken(GObject* view, GAsyncResult* result, gpoi
         webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
     if (check->ended_) return;
     // Its page ended within the wait, by itself, and its process is there to take the next one.
-    check->clean_ = !check->timedOut_ && !check->processEnded_ && check->spoof_.log().done();
+    check->clean_ = !check->timedOut_ && !check->processEnded_ && check->spoof_->log().done();
     g_autoptr(GBytes) png = surface ? pngOf(surface) : nullptr;
     if (!png || g_bytes_get_size(png) == 0)
-        return check->end(placeholderPng(check->spoof_.log().error.value_or(kNoPicture)));
+        return check->end(placeholderPng(check->spoof_->log().error.value_or(kNoPicture)));
     check->end(static_cast<GBytes*>(g_steal_pointer(&png)));
 }
 
@@ -272,7 +296,7 @@ void SpoofChecks::Check::webViewWebProcessTerminated(WebKitWebView*,
                                                      WebKitWebProcessTerminationReason,
                                                      Check* check) {
     check->processEnded_ = true;
-    logFailure(check->spoof_.log(), kProcessEnded);
+    logFailure(check->spoof_->log(), kProcessEnded);
     // Nothing is left to draw; the snapshot's failure ends the check.
     check->takeSnapshot();
 }
@@ -312,7 +336,7 @@ gboolean SpoofChecks::Check::webViewRunFileChooser(WebKitWebView*,
 void SpoofChecks::Check::webContextDownloadStarted(WebKitWebContext*, WebKitDownload* download,
                                                    Check* check) {
     if (webkit_download_get_web_view(download) != check->view_) return;
-    SpoofLog& log = check->spoof_.log();
+    SpoofLog& log = check->spoof_->log();
     if (log.stage != SpoofLog::Stage::Loading) return;
     logFailure(log, kDownload);
     check->takeSnapshot();
