@@ -24,6 +24,8 @@
 #include "commands/check_verdict.h"
 #include "commands/command_arguments.h"
 #include "commands/junit_report.h"
+#include "commands/own_display.h"
+#include "commands/termination_signals.h"
 #include "commands/usage.h"
 
 namespace quillo::commands {
@@ -96,12 +98,27 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     }
     std::optional<std::vector<CheckResult>> results = chosenEntries(*options, error);
     if (!results) return refuseCommand("check", error);
+    // Told before anything is started, so that a stop at any point ends what was started.
+    CheckRun* running = nullptr;
+    TerminationSignals stops([&running](int signal) {
+        if (running)
+            running->interrupt(std::string("not checked: the check was stopped by ") +
+                               TerminationSignals::nameOf(signal));
+        else
+            QCoreApplication::exit();
+    });
+    // On a machine with no display (a CI container), a display of its own that draws nowhere.
+    std::unique_ptr<OwnDisplay> display;
     if (!helperDisplay()) {
-        std::fputs(
-            "quillo check: there is no display to load the pages on (neither DISPLAY nor "
-            "WAYLAND_DISPLAY is set); on a server, run it under xvfb-run\n",
-            stderr);
-        return kSomeFailed;
+        display = OwnDisplay::start(error);
+        if (!display) {
+            std::fprintf(stderr, "quillo check: %s\n", error.c_str());
+            return kSomeFailed;
+        }
+        std::fprintf(stderr,
+                     "quillo check: no display is set, so the pages load on one of its own that "
+                     "draws nowhere (Xvfb %s)\n",
+                     display->name().c_str());
     }
     // The folder is made before any load, so that a folder that cannot be used costs no wait.
     const std::string reportPath =
@@ -119,8 +136,15 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     SpoofChecker checker(helperPath, kHelperStartWait);
     CheckProgress progress(stdout, results->size());
     CheckRun run(checker, *results, *options, *folder, progress);
+    running = &run;
     const QString startError = run.run();
+    running = nullptr;
     progress.clear();
+    if (stops.signal() != 0)
+        std::fprintf(stderr,
+                     "quillo check: stopped by %s; the entries not yet checked are reported as "
+                     "not checked\n",
+                     TerminationSignals::nameOf(stops.signal()));
     if (!startError.isEmpty()) {
         std::fprintf(stderr, "quillo check: %s\n", startError.toLocal8Bit().constData());
         return kSomeFailed;
@@ -149,6 +173,7 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
         std::printf("%s; report: %s\n", summary.c_str(), folder->filePath("index.html").c_str());
     else
         std::printf("%s\n", summary.c_str());
+    if (stops.signal() != 0) return 128 + stops.signal();
     return counts.failed == 0 && notWritten.empty() ? kAllPassed : kSomeFailed;
 }
 

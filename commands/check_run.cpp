@@ -7,6 +7,12 @@
 #include "commands/check_verdict.h"
 
 namespace quillo::commands {
+namespace {
+
+constexpr unsigned char kSpoofAnswered = 1;
+constexpr unsigned char kControlAnswered = 2;
+
+}  // namespace
 
 QString CheckRun::run() {
     for (size_t i = 0; i < results_.size(); ++i) waiting_.push_back(i);
@@ -56,6 +62,7 @@ void CheckRun::load(size_t index, bool control) {
         QByteArray::fromStdString(entry.target), referrer,
         {options_.loadWait, options_.settle, options_.har},
         [this, index, control](const SpoofChecker::Answer& answer) {
+            if (interrupted_) return;
             --underWay_;
             LoadResult& done = control ? *results_[index].control : results_[index].spoof;
             SpoofRecord record =
@@ -66,12 +73,14 @@ void CheckRun::load(size_t index, bool control) {
             }
             done.record = std::move(record);
             done.png = answer.png;
+            answered_[index] |= control ? kControlAnswered : kSpoofAnswered;
             if (--loadsLeft_[index] > 0) return;
             finish(index);
             if (holdsJob_[index]) return releaseJob(index);
             if (waiting_.empty() && underWay_ == 0) QCoreApplication::exit();
         },
         [this, index] {
+            if (interrupted_) return;
             if (++loadsSettling_[index] >= loadsLeft_[index] && holdsJob_[index]) releaseJob(index);
         });
 }
@@ -85,7 +94,23 @@ bool CheckRun::failedByTheWay(const SpoofChecker::Answer& answer, const SpoofRec
     return !answer.error.isEmpty() || record.timedOut || (record.error && !record.hops.empty());
 }
 
+void CheckRun::interrupt(const std::string& why) {
+    if (interrupted_) return;
+    interrupted_ = true;
+    waiting_.clear();
+    for (size_t index = 0; index < results_.size(); ++index) {
+        if (finished_[index]) continue;
+        CheckResult& one = results_[index];
+        if (!(answered_[index] & kSpoofAnswered)) one.spoof.record = failedRecord(why);
+        if (one.control && !(answered_[index] & kControlAnswered))
+            one.control->record = failedRecord(why);
+        finish(index);
+    }
+    QCoreApplication::exit();
+}
+
 void CheckRun::finish(size_t index) {
+    finished_[index] = true;
     CheckResult& one = results_[index];
     judge(one, options_);
     one.seconds = clocks_[index].isValid() ? clocks_[index].elapsed() / 1000.0 : 0;

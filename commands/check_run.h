@@ -33,6 +33,11 @@ public:
     // and this says why; empty while every picture was written.
     const std::string& picturesStopped() const { return picturesStopped_; }
 
+    // Stops the run (on SIGINT or SIGTERM, say): every entry without its result yet fails
+    // with `why`, answers still to come are dropped, and the loop quits.
+    void interrupt(const std::string& why);
+    bool interrupted() const { return interrupted_; }
+
 private:
     // Starts the next entry that needs the helper; entries that cannot be loaded are told on
     // the way, in a loop (a long run of them must not nest calls).
@@ -56,6 +61,11 @@ private:
     std::vector<int> loadsSettling_ = std::vector<int>(results_.size(), 0);
     std::vector<bool> holdsJob_ = std::vector<bool>(results_.size(), false);
     std::vector<QElapsedTimer> clocks_ = std::vector<QElapsedTimer>(results_.size());
+    // Which of an entry's loads have their answer (kSpoofAnswered, kControlAnswered), and
+    // which entries have their verdict.
+    std::vector<unsigned char> answered_ = std::vector<unsigned char>(results_.size(), 0);
+    std::vector<bool> finished_ = std::vector<bool>(results_.size(), false);
+    bool interrupted_ = false;
     int underWay_ = 0;
     std::string picturesStopped_;
 };

@@ -19,6 +19,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUILLO_MAKER_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's Wayland platform: without it, quillo runs through XWayland on a Wayland desktop.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# Qt's Wayland platform: without it, quillo runs through XWayland on a Wayland desktop. Xvfb:
+# the display that quillo check makes for itself where there is none (a CI container).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, xvfb")
 include(CPack)

@@ -15,12 +15,13 @@ quillo_run_packages=(
     libpsl-dev                # quillo-browser: sites as WebKit tells them (public suffix list)
     libpng-dev                # quillo-browser: a check's pictures
     qt6-wayland               # quillo on a Wayland session (GNOME on Debian 12)
+    xvfb                      # quillo check's own display where there is none
 )
 # What test.sh adds: the tests, the benchmarks and the package checks.
 quillo_test_packages=(
     "${quillo_run_packages[@]}"
     libgtest-dev             # the tests
-    xvfb                     # the displays of the widget and browser tests
+    # (xvfb, in the run packages, also gives the widget and browser tests their displays)
     libx11-dev libxtst-dev   # tests/support and bench/window_wait watch and drive those displays
     dpkg-dev                 # cpack -G DEB runs dpkg-shlibdeps
     desktop-file-utils       # the package test validates the desktop entry

@@ -214,12 +214,15 @@ TEST_F(CheckCommand, UnusableInputStopsBeforeAnyLoad) {
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
         EXPECT_EQ(runningHelpers(), 0);
     }
+    // No display, and no Xvfb to make one.
     QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
     noDisplay.remove("DISPLAY");
     noDisplay.remove("WAYLAND_DISPLAY");
+    noDisplay.insert("PATH", folder_.filePath("no-programs-here"));
     const QuilloRun run = runQuillo({"check", "--report", "none"}, folder_.path(), noDisplay);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.err.find("run it under xvfb-run"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("there is no display, and no Xvfb to make one"), std::string::npos)
+        << run.err;
     EXPECT_FALSE(QDir(folder_.filePath("none")).exists());
 }
 
