@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/quillo_error.h"
+#include "browse/helper_bus.h"
 #include "browse/spoof_launcher.h"
 #include "browse/spoof_target.h"
 #include "commands/open_options.h"
@@ -44,6 +45,12 @@ int runOpenCommand(int& argc, char** argv, const std::string& helperPath) {
     }
     const std::optional<SpoofRequest> request = requestFor(*options, error);
     if (!request) return refuseCommand("open", error);
+    if (!helperDisplay()) {
+        std::fputs("quillo open: there is no display to open the window on (neither DISPLAY nor "
+                   "WAYLAND_DISPLAY is set)\n",
+                   stderr);
+        return kNotOpened;
+    }
 
     QCoreApplication application(argc, argv);
     SpoofLauncher launcher(helperPath);

@@ -7,6 +7,7 @@
 #include "commands/command_line.h"
 #include "commands/usage.h"
 #include "ui/Unit1.h"
+#include "ui/display_start.h"
 #include "ui/quillo_application.h"
 #include "ui/windows.h"
 
@@ -29,7 +30,9 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(*status);
     }
+    quillo::ui::sayInOneLineWhenNoDisplay();
     quillo::ui::QuilloApplication application(argc, argv);
+    quillo::ui::displayStarted();
     // Qt has taken the options it knows; anything left is not Quillo's either.
     if (argc > 1) return quillo::commands::refuseArguments(argv[1]);
     createMainWindow();

@@ -120,13 +120,14 @@ TEST_F(OpenCommand, WithoutASessionBusAHelperOfItsOwnOpensTheWindow) {
     EXPECT_EQ(runningHelpers(), 1);  // and stays for its window after quillo has ended
 }
 
-TEST_F(OpenCommand, WithoutADisplayTheHelperFailsWithExit1AndAMessage) {
+TEST_F(OpenCommand, WithoutADisplayItFailsWithExit1AndAMessage) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     const QuilloRun run = runQuillo({"open", "http://127.0.0.1:9/"}, {}, environment);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.err.find("The browser window could not be opened"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("there is no display to open the window on"), std::string::npos)
+        << run.err;
 }
 
 }  // namespace
