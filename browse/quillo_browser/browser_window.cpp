@@ -46,7 +46,7 @@ enum Action {
 
 void goBack(BrowserWindow* w) { webkit_web_view_go_back(w->view); }
 void goForward(BrowserWindow* w) { webkit_web_view_go_forward(w->view); }
-void reload(BrowserWindow* w) { webkit_web_view_reload(w->view); }
+void reload(BrowserWindow* w) { w->spoof->reload(); }
 void stopLoading(BrowserWindow* w) { webkit_web_view_stop_loading(w->view); }
 bool isLoading(BrowserWindow* w) { return webkit_web_view_is_loading(w->view); }
 void focusAddress(BrowserWindow* w) { gtk_widget_grab_focus(w->address); }
@@ -216,6 +216,29 @@ void webViewWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminatio
                             : "It was ended.");
 }
 
+// The page's menu offers the window's reload in place of WebKit's own, so that the menu reloads
+// as the key and the button do.
+gboolean webViewContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                            WebKitHitTestResult*, BrowserWindow* w) {
+    GList* items = webkit_context_menu_get_items(menu);
+    for (GList* each = items; each; each = each->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(each->data);
+        if (webkit_context_menu_item_get_stock_action(item) != WEBKIT_CONTEXT_MENU_ACTION_RELOAD)
+            continue;
+        const gint at = g_list_position(items, each);
+        webkit_context_menu_remove(menu, item);
+        webkit_context_menu_insert(
+            menu,
+            webkit_context_menu_item_new_from_gaction(G_ACTION(w->reloadAction),
+                                                      kWindowActions[kReload].name, nullptr),
+            at);
+        break;
+    }
+    return FALSE;
+}
+
+void reloadActionActivate(GSimpleAction*, GVariant*, BrowserWindow* w) { reload(w); }
+
 // The inspector opens in a window of its own instead of inside this one, so that the page
 // keeps its size: WebKit first places it inside, and it is moved out at once.
 gboolean inspectorAttach(WebKitWebInspector* inspector, BrowserWindow*) {
@@ -267,6 +290,9 @@ void windowDestroy(GtkWidget*, BrowserWindow* w) {
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(w->view), w);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(w->view), w);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(w->view), w);
+    // A menu item may still hold the action.
+    g_signal_handlers_disconnect_by_data(w->reloadAction, w);
+    g_object_unref(w->reloadAction);
     delete w;
 }
 
@@ -339,6 +365,9 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(webViewWebProcessTerminated), w);
     g_signal_connect(webkit_web_view_get_inspector(w->view), "attach", G_CALLBACK(inspectorAttach),
                      w);
+    w->reloadAction = g_simple_action_new("reload", nullptr);
+    g_signal_connect(w->reloadAction, "activate", G_CALLBACK(reloadActionActivate), w);
+    g_signal_connect(w->view, "context-menu", G_CALLBACK(webViewContextMenu), w);
     g_signal_connect(webkit_web_view_get_context(w->view), "download-started",
                      G_CALLBACK(webContextDownloadStarted), w);
     g_signal_connect(w->notice, "response", G_CALLBACK(noticeResponse), w);

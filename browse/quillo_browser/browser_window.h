@@ -7,7 +7,8 @@
 
 namespace quillo {
 
-// One browser window: the page, and above it back, forward, reload/stop, the address (which
+// One browser window: the page, and above it back, forward, reload/stop (a reload of the spoof is
+// the spoof again: see SpoofView::reload; the page's menu reloads the same way), the address (which
 // shows the load progress), "Compare without referrer" (the spoof's target as an address typed,
 // in a window beside this one) and "What was sent" (see sent_button.h, which offers the
 // comparison too); between them, a notice that
@@ -26,6 +27,9 @@ struct BrowserWindow {
     GtkWidget* noticeText;
     WebKitWebView* view;
     SpoofView* spoof;  // the view's own (see spoof_view.h)
+    // The window's reload (see SpoofView::reload), which the page's menu offers in place of
+    // WebKit's own.
+    GSimpleAction* reloadAction;
     // The windows the page may still open since the user last pressed a key or a button in it,
     // and those it was refused meanwhile (see newBrowserWindow).
     int windowsLeft = 0;

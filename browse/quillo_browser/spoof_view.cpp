@@ -75,6 +75,9 @@ SpoofView& SpoofView::of(WebKitWebView* view) {
 void SpoofView::startSpoof(const std::string& target, std::optional<std::string> referrer,
                            guint settleMs, guint mostRefreshWaitMs) {
     journey_.prepare(settleMs, mostRefreshWaitMs);
+    target_ = target;
+    settleMs_ = settleMs;
+    mostRefreshWaitMs_ = mostRefreshWaitMs;
     referrer_ = std::move(referrer);
     inChain_ = true;
     redirects_ = 0;
@@ -88,6 +91,14 @@ void SpoofView::loadTyped(const std::string& uri) {
     keepForRetry(uri, [this, uri] { webkit_web_view_load_uri(view_, uri.c_str()); });
     usersLoadStarting_ = true;
     webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void SpoofView::reload() {
+    if (log_.stage == SpoofLog::Stage::None || log_.navigatedAway || target_.empty())
+        return webkit_web_view_reload(view_);
+    // What is still asked of the page shown is let go of: its answers are not the new spoof's.
+    cancelPageWork();
+    startSpoof(std::string(target_), referrer_, settleMs_, mostRefreshWaitMs_);
 }
 
 void SpoofView::showError(const char* uri, LoadProblem problem, const std::string& detail) {

@@ -25,11 +25,11 @@ namespace quillo {
 //   own count of them, so the chain keeps its own and stops at WebKit's limit with the "too many
 //   redirects" page. The chain ends once the first page is committed: that page's subresources,
 //   the links followed from it, the windows it opens and what its scripts load have WebKit's own
-//   referrer rules. From that page on, the journey is followed (see journey.h) until it settles. A
-//   reload of that page sends the Referer again, as WebKit reloads a page with the request that
-//   loaded it. WebKit marks a load the helper starts as one no page started (Sec-Fetch-Site
-//   "none"); each request of the chain carries instead what a click on a link of the referrer's
-//   page would (see fetch_site.h), set by the module as it is sent.
+//   referrer rules. From that page on, the journey is followed (see journey.h) until it settles.
+//   WebKit marks a load the helper starts as one no page started (Sec-Fetch-Site "none"); each
+//   request of the chain carries instead what a click on a link of the referrer's page would
+//   (see fetch_site.h), set by the module as it is sent.
+// - A reload of the spoof (see reload) is the spoof again.
 // - What the spoof's journey did: its log (see spoof_log.h).
 // - A load started again: WebKit opens a connection to the server ahead of a load the browser
 //   starts itself, and the load takes it over. When the server's certificate is refused, that
@@ -63,6 +63,14 @@ public:
     const Journey& journey() const { return journey_; }
     // Loads an address the user gave (the address bar), started again like the spoof's loads.
     void loadTyped(const std::string& uri);
+    // The user's reload of the page. While the view still shows the spoof's journey (the user
+    // has not gone on from it: see SpoofLog::navigatedAway), its failure page included, the
+    // reload is the spoof again: its target is loaded anew with the same Referer, its chain
+    // followed and its journey logged afresh, as the first time. WebKit's own reload would
+    // send the Referer with "Sec-Fetch-Site: none", as for an address typed, and only for the
+    // page shown, skipping the redirects the target's server chose for that Referer. A reload
+    // of a page the user went on to is WebKit's own.
+    void reload();
     // Shows, in the view's own page, what went wrong, and logs it as the spoof's failure.
     void showError(const char* uri, LoadProblem problem, const std::string& detail = {});
     // Cancels what is still asked of the view's page (the reads of its landed page, a redirect
@@ -103,6 +111,11 @@ private:
     GCancellable* pageWork_;
     SpoofLog log_;
     Journey journey_;
+
+    // The spoof as it was started, for a reload.
+    std::string target_;
+    guint settleMs_ = kDefaultSettleMs;
+    guint mostRefreshWaitMs_ = kMostRefreshWaitMs;
 
     // The spoof's chain.
     std::optional<std::string> referrer_;

@@ -1,10 +1,11 @@
-// A spoof window's "What was sent" and WebKit's inspector, in this process, under an Xvfb
-// display of its own, opened from the keyboard as a user would.
+// A spoof window's "What was sent", its reload and WebKit's inspector, in this process, under an
+// Xvfb display of its own, reached from the keyboard as a user would.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,25 @@ protected:
             waitUntil([&] { return window_->spoof->log().done(); }, kTestWait, runGlibEvents));
     }
 
+    // Chooses "Reload" in the page's menu, as WebKit makes it and the window changes it.
+    void chooseReloadInPageMenu() {
+        WebKitContextMenu* menu = webkit_context_menu_new_with_items(g_list_append(
+            nullptr,
+            webkit_context_menu_item_new_from_stock_action(WEBKIT_CONTEXT_MENU_ACTION_RELOAD)));
+        GdkEvent* click = gdk_event_new(GDK_BUTTON_PRESS);
+        WebKitHitTestResult* hit = WEBKIT_HIT_TEST_RESULT(
+            g_object_new(WEBKIT_TYPE_HIT_TEST_RESULT, "context", 1, nullptr));
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(view_, "context-menu", menu, click, hit, &handled);
+        WebKitContextMenuItem* reload = webkit_context_menu_first(menu);
+        GAction* action = reload ? webkit_context_menu_item_get_gaction(reload) : nullptr;
+        EXPECT_NE(action, nullptr) << "the menu's Reload is still WebKit's own";
+        if (action) g_action_activate(action, nullptr);
+        g_object_unref(hit);
+        gdk_event_free(click);
+        g_object_unref(menu);
+    }
+
     XvfbDisplay display_;
     WebKitWebView* view_ = nullptr;
     BrowserWindow* window_ = nullptr;
@@ -202,6 +222,69 @@ TEST_F(SpoofWindow, CompareWithoutReferrerOpensTheTargetTypedBesideIt) {
         if (gtk_widget_get_visible(GTK_WIDGET(each->data))) ++shown;
     g_list_free(windows);
     EXPECT_EQ(shown, 2);
+}
+
+// A reload of the spoof's page, by each of the window's ways to it, is the spoof again: every
+// request of its chain carries the Referer and a click's Sec-Fetch-Site once more, as the first
+// load's did, and "What was sent" lists the reload's requests as the spoof's. A reload of a page
+// the user went on to is WebKit's own.
+TEST_F(SpoofWindow, AReloadOfTheSpoofIsTheSpoofAgain) {
+    open();
+    LoopbackHttpServer server;
+    server.addRedirect("/start", 302, server.url("/landed"));
+    spoof(server.url("/start"), kChosen);
+    const std::string firstSite = onlyHeader(server, "/landed", "Sec-Fetch-Site");
+    ASSERT_EQ(firstSite, "cross-site");
+    const std::string shownFirst = sentShown(window_);
+
+    const struct {
+        const char* way;
+        std::function<void()> reload;
+    } ways[] = {
+        {"F5", [&] { pressKey(window_->window, GDK_KEY_F5, GdkModifierType(0)); }},
+        {"Ctrl+R", [&] { pressKey(window_->window, GDK_KEY_r, GDK_CONTROL_MASK); }},
+        {"the toolbar's button", [&] { gtk_button_clicked(GTK_BUTTON(window_->reloadStop)); }},
+        {"the page's menu", [&] { chooseReloadInPageMenu(); }},
+    };
+    size_t loads = 1;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        way.reload();
+        ++loads;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return headsFor(server, "/landed").size() == loads && window_->spoof->log().done();
+            },
+            kTestWait, runGlibEvents));
+        for (const char* path : {"/start", "/landed"}) {
+            const std::vector<std::string> heads = headsFor(server, path);
+            ASSERT_EQ(heads.size(), loads) << path;
+            EXPECT_EQ(headerValues(heads.back(), "Referer"), std::vector<std::string>{kChosen})
+                << heads.back();
+            EXPECT_EQ(headerValues(heads.back(), "Sec-Fetch-Site"),
+                      std::vector<std::string>{firstSite})
+                << heads.back();
+            // Every other header too, in the same order.
+            EXPECT_EQ(heads.back(), heads.front());
+        }
+        EXPECT_EQ(sentShown(window_), shownFirst);
+        // The page shown is the same one: the history has no page before it.
+        EXPECT_FALSE(webkit_web_view_can_go_back(view_));
+    }
+
+    // A page the user went on to reloads as WebKit reloads it: the spoof is not made again.
+    webkit_web_view_load_uri(view_, server.url("/later").c_str());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return headsFor(server, "/later").size() == 1 && !webkit_web_view_is_loading(view_);
+        },
+        kTestWait, runGlibEvents));
+    pressKey(window_->window, GDK_KEY_F5, GdkModifierType(0));
+    ASSERT_TRUE(waitUntil([&] { return headsFor(server, "/later").size() == 2; }, kTestWait,
+                          runGlibEvents));
+    EXPECT_EQ(headsFor(server, "/start").size(), loads);
+    EXPECT_NE(sentShown(window_).find("later pages are not part of the spoof"), std::string::npos)
+        << sentShown(window_);
 }
 
 // A page whose web process has no module of the helper's cannot tell the redirect's status, but
