@@ -1,7 +1,9 @@
 #include "browse/quillo_browser/browser_window.h"
 
+#include <algorithm>
 #include <string>
 
+#include "browse/hop_text.h"
 #include "browse/quillo_browser/downloads.h"
 #include "browse/quillo_browser/sent_button.h"
 #include "browse/quillo_browser/spare_views.h"
@@ -12,7 +14,20 @@ namespace {
 
 constexpr int kWindowWidth = 1024;
 constexpr int kWindowHeight = 768;
+// The address's least width, in characters: with the comparison's button, which may shorten its
+// text, it lets a window be as narrow as half a small screen (see placeSideBySide).
+constexpr int kAddressLeastChars = 12;
 constexpr char kUntitled[] = "Quillo";
+constexpr char kWindowKey[] = "quillo-browser-window";  // the GtkWindow's data: its BrowserWindow
+// What the windows of a comparison add to their titles, and the most of the referrer shown there.
+constexpr char kWithReferrer[] = " \u2014 with referrer ";
+constexpr char kWithEmptyReferrer[] = " \u2014 with an empty referrer";
+constexpr char kWithoutReferrer[] = " \u2014 without referrer";
+constexpr size_t kTitleReferrerLimit = 200;
+// What the toolbar of a comparison's window says in the place of "Compare without referrer".
+constexpr char kComparisonLabel[] = "Without referrer";
+constexpr char kComparisonTip[] =
+    "The spoof's target as an address typed: no Referer, in a session of its own";
 constexpr char kBackIcon[] = "go-previous";
 constexpr char kForwardIcon[] = "go-next";
 constexpr char kReloadIcon[] = "view-refresh";
@@ -44,6 +59,24 @@ enum Action {
     kActions
 };
 
+// What a window of a comparison adds to its title, while it shows its spoof: its side.
+std::string sideOfComparison(BrowserWindow* w) {
+    const SpoofLog& log = w->spoof->log();
+    if (w->side == BrowserWindow::Side::None || log.navigatedAway || log.hops.empty()) return {};
+    if (w->side == BrowserWindow::Side::WithoutReferrer) return kWithoutReferrer;
+    const std::optional<std::string>& referrer = log.hops.front().referer;
+    if (!referrer || referrer->empty()) return kWithEmptyReferrer;
+    return kWithReferrer + cappedText(escapedBytes(*referrer), kTitleReferrerLimit);
+}
+
+void showTitle(BrowserWindow* w) {
+    const char* title = webkit_web_view_get_title(w->view);
+    if (!title || !*title) title = webkit_web_view_get_uri(w->view);
+    const std::string shown =
+        std::string(title && *title ? title : kUntitled) + sideOfComparison(w);
+    gtk_window_set_title(GTK_WINDOW(w->window), shown.c_str());
+}
+
 void goBack(BrowserWindow* w) { webkit_web_view_go_back(w->view); }
 void goForward(BrowserWindow* w) { webkit_web_view_go_forward(w->view); }
 void reload(BrowserWindow* w) { w->spoof->reload(); }
@@ -53,19 +86,68 @@ void focusAddress(BrowserWindow* w) { gtk_widget_grab_focus(w->address); }
 void openSent(BrowserWindow* w) { showSent(w->sent); }
 void closeWindow(BrowserWindow* w) { gtk_widget_destroy(w->window); }
 bool hasSpoof(BrowserWindow* w) { return !w->spoof->log().hops.empty(); }
+bool canCompare(BrowserWindow* w) {
+    return hasSpoof(w) && w->side != BrowserWindow::Side::WithoutReferrer;
+}
+
+void placeWindow(GtkWidget* window, const GdkRectangle& place) {
+    gtk_window_unmaximize(GTK_WINDOW(window));
+    gtk_window_move(GTK_WINDOW(window), place.x, place.y);
+    gtk_window_resize(GTK_WINDOW(window), std::max(1, place.width), std::max(1, place.height));
+}
+
+// The two windows of a comparison share the screen the spoof's window is on, side by side, each
+// on one half of its work area (the spoof's on the left), so that neither hides the other.
+void placeSideBySide(BrowserWindow* spoof, BrowserWindow* control) {
+    GdkDisplay* display = gtk_widget_get_display(spoof->window);
+    GdkWindow* shown = gtk_widget_get_window(spoof->window);
+    GdkMonitor* monitor = shown ? gdk_display_get_monitor_at_window(display, shown)
+                                : gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    // A window manager's frame goes around each window, as it does around the spoof's.
+    int frameWidth = 0, frameHeight = 0;
+    if (shown) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(shown, &frame);
+        frameWidth = std::max(0, frame.width - gdk_window_get_width(shown));
+        frameHeight = std::max(0, frame.height - gdk_window_get_height(shown));
+    }
+    const int half = area.width / 2;
+    placeWindow(spoof->window, {area.x, area.y, half - frameWidth, area.height - frameHeight});
+    placeWindow(control->window,
+                {area.x + half, area.y, area.width - half - frameWidth, area.height - frameHeight});
+}
 
 // Opens the spoof's target beside this window as an address typed, with no referrer, in a
-// session of its own: the page as a visitor who comes from nowhere sees it.
+// session of its own: the page as a visitor who comes from nowhere sees it. The two windows are
+// placed side by side and titled for their sides. Asked again, the same window loads the target
+// again, and both are placed again.
 void compareWithoutReferrer(BrowserWindow* w) {
-    if (!hasSpoof(w)) return;
-    g_autoptr(WebKitWebView) view = newSpoofView(NetworkProcesses::Shared);
-    BrowserWindow* control = newBrowserWindow(view);
-    control->spoof->startSpoof(w->spoof->log().hops.front().address, std::nullopt);
-    gint x = 0, y = 0, width = 0, height = 0;
-    gtk_window_get_position(GTK_WINDOW(w->window), &x, &y);
-    gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);
-    gtk_window_move(GTK_WINDOW(control->window), x + width, y);
+    if (!canCompare(w)) return;
+    BrowserWindow* control = nullptr;
+    if (w->comparison) {
+        control =
+            static_cast<BrowserWindow*>(g_object_get_data(G_OBJECT(w->comparison), kWindowKey));
+    } else {
+        g_autoptr(WebKitWebView) view = newSpoofView(NetworkProcesses::Shared);
+        control = newBrowserWindow(view);
+        control->side = BrowserWindow::Side::WithoutReferrer;
+        gtk_widget_hide(control->compare);
+        gtk_widget_hide(control->compareInSent);
+        gtk_widget_show(control->comparisonLabel);
+        w->comparison = control->window;
+        g_object_add_weak_pointer(G_OBJECT(w->comparison),
+                                  reinterpret_cast<gpointer*>(&w->comparison));
+    }
+    w->side = BrowserWindow::Side::WithReferrer;
+    showTitle(w);
+    control->spoof->startSpoof(w->spoof->target(), std::nullopt);
+    placeSideBySide(w, control);
     showBrowserWindow(control);
+    gtk_window_present(GTK_WINDOW(control->window));
 }
 void openInspector(BrowserWindow* w) {
     webkit_web_inspector_show(webkit_web_view_get_inspector(w->view));
@@ -78,7 +160,7 @@ constexpr WindowAction kWindowActions[kActions] = {
     /* kStop */ {"Stop", {"Escape"}, stopLoading, isLoading},
     /* kAddress */ {"Address", {"<Control>l"}, focusAddress},
     /* kSent */ {"What was sent", {"<Control>i"}, openSent},
-    /* kCompare */ {"Compare without referrer", {"<Control>d"}, compareWithoutReferrer, hasSpoof},
+    /* kCompare */ {"Compare without referrer", {"<Control>d"}, compareWithoutReferrer, canCompare},
     /* kClose */ {nullptr, {"<Control>w"}, closeWindow},
     /* kInspector */ {nullptr, {"<Control><Shift>i", "F12"}, openInspector},
 };
@@ -135,12 +217,6 @@ void bindKeys(BrowserWindow* w) {
         }
     }
     gtk_window_add_accel_group(GTK_WINDOW(w->window), keys);
-}
-
-void showTitle(BrowserWindow* w) {
-    const char* title = webkit_web_view_get_title(w->view);
-    if (!title || !*title) title = webkit_web_view_get_uri(w->view);
-    gtk_window_set_title(GTK_WINDOW(w->window), title && *title ? title : kUntitled);
 }
 
 // Signal handlers, named after the signal they handle.
@@ -293,6 +369,9 @@ void windowDestroy(GtkWidget*, BrowserWindow* w) {
     // A menu item may still hold the action.
     g_signal_handlers_disconnect_by_data(w->reloadAction, w);
     g_object_unref(w->reloadAction);
+    if (w->comparison)
+        g_object_remove_weak_pointer(G_OBJECT(w->comparison),
+                                     reinterpret_cast<gpointer*>(&w->comparison));
     delete w;
 }
 
@@ -303,6 +382,7 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     w->view = view;
     w->spoof = &SpoofView::attach(view);
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_set_data(G_OBJECT(w->window), kWindowKey, w);
     // The application (the helper) runs while it has a window.
     if (GApplication* application = g_application_get_default())
         gtk_window_set_application(GTK_WINDOW(w->window), GTK_APPLICATION(application));
@@ -316,13 +396,23 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     describeControl(w->address, kAddress);
     gtk_entry_set_input_purpose(GTK_ENTRY(w->address), GTK_INPUT_PURPOSE_URL);
     gtk_widget_set_hexpand(w->address, TRUE);
+    gtk_entry_set_width_chars(GTK_ENTRY(w->address), kAddressLeastChars);
     gtk_widget_set_sensitive(w->back, FALSE);
     gtk_widget_set_sensitive(w->forward, FALSE);
     w->compare = gtk_button_new_with_label(kWindowActions[kCompare].name);
     describeControl(w->compare, kCompare);
     gtk_widget_set_can_focus(w->compare, FALSE);
-    GtkWidget* compareInSent = gtk_button_new_with_label(kWindowActions[kCompare].name);
-    w->sent = newSentButton(w->view, w->spoof->log(), kWindowActions[kSent].name, compareInSent);
+    gtk_label_set_ellipsize(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w->compare))), PANGO_ELLIPSIZE_END);
+    w->compareInSent = gtk_button_new_with_label(kWindowActions[kCompare].name);
+    w->comparisonLabel = gtk_label_new(kComparisonLabel);
+    gtk_widget_set_tooltip_text(w->comparisonLabel, kComparisonTip);
+    // Only a comparison's window shows it, and there the comparison's buttons are hidden.
+    gtk_widget_set_no_show_all(w->comparisonLabel, TRUE);
+    gtk_widget_set_no_show_all(w->compare, TRUE);
+    gtk_widget_set_no_show_all(w->compareInSent, TRUE);
+    gtk_widget_show(w->compare);
+    gtk_widget_show(w->compareInSent);
+    w->sent = newSentButton(w->view, w->spoof->log(), kWindowActions[kSent].name, w->compareInSent);
     describeControl(w->sent, kSent);
     w->notice = gtk_info_bar_new();
     gtk_info_bar_set_message_type(GTK_INFO_BAR(w->notice), GTK_MESSAGE_WARNING);
@@ -343,6 +433,7 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     gtk_box_pack_start(GTK_BOX(bar), w->reloadStop, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), w->address, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(bar), w->compare, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), w->comparisonLabel, FALSE, FALSE, 4);
     gtk_box_pack_start(GTK_BOX(bar), w->sent, FALSE, FALSE, 0);
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
@@ -376,7 +467,7 @@ BrowserWindow* newBrowserWindow(WebKitWebView* view) {
     g_signal_connect(w->forward, "clicked", G_CALLBACK(forwardClicked), w);
     g_signal_connect(w->reloadStop, "clicked", G_CALLBACK(reloadStopClicked), w);
     g_signal_connect(w->compare, "clicked", G_CALLBACK(compareClicked), w);
-    g_signal_connect(compareInSent, "clicked", G_CALLBACK(compareClicked), w);
+    g_signal_connect(w->compareInSent, "clicked", G_CALLBACK(compareClicked), w);
     bindKeys(w);
     g_signal_connect(w->window, "destroy", G_CALLBACK(windowDestroy), w);
     return w;

@@ -10,8 +10,8 @@ namespace quillo {
 // One browser window: the page, and above it back, forward, reload/stop (a reload of the spoof is
 // the spoof again: see SpoofView::reload; the page's menu reloads the same way), the address (which
 // shows the load progress), "Compare without referrer" (the spoof's target as an address typed,
-// in a window beside this one) and "What was sent" (see sent_button.h, which offers the
-// comparison too); between them, a notice that
+// in a window beside this one: see compareWithoutReferrer in the source) and "What was sent" (see
+// sent_button.h, which offers the comparison too); between them, a notice that
 // shows when the page's download was refused (see downloads.h). WebKit's inspector opens
 // for its page from the page's menu (Inspect Element), Ctrl+Shift+I or F12. Each window holds
 // the helper's application while it is open.
@@ -21,7 +21,10 @@ struct BrowserWindow {
     GtkWidget* forward;
     GtkWidget* reloadStop;
     GtkWidget* address;
-    GtkWidget* compare;  // "Compare without referrer"
+    GtkWidget* compare;        // "Compare without referrer"
+    GtkWidget* compareInSent;  // the same, in the popover of "What was sent"
+    // In the window of a comparison, in the place of those: what it is.
+    GtkWidget* comparisonLabel;
     GtkWidget* sent;
     GtkWidget* notice;  // hidden until there is something to tell
     GtkWidget* noticeText;
@@ -34,6 +37,10 @@ struct BrowserWindow {
     // and those it was refused meanwhile (see newBrowserWindow).
     int windowsLeft = 0;
     int windowsRefused = 0;
+    // The side this window is of a comparison, which its title says while it shows its spoof.
+    enum class Side { None, WithReferrer, WithoutReferrer } side = Side::None;
+    // The window of this one's comparison while it is open (a weak pointer).
+    GtkWidget* comparison = nullptr;
 };
 
 // Makes a window around `view`, not yet shown; the window holds a reference of its own to it,

@@ -61,6 +61,8 @@ public:
     // The longest a window's journey waits for a meta refresh's own delay.
     static constexpr guint kMostRefreshWaitMs = 60 * 1000;
     const Journey& journey() const { return journey_; }
+    // The target of the latest spoof, as it was handed over; empty: none.
+    const std::string& target() const { return target_; }
     // Loads an address the user gave (the address bar), started again like the spoof's loads.
     void loadTyped(const std::string& uri);
     // The user's reload of the page. While the view still shows the spoof's journey (the user

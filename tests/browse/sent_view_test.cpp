@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/x_windows.h"
 #include "tests/support/xvfb_display.h"
 
 namespace quillo::test {
@@ -222,6 +224,89 @@ TEST_F(SpoofWindow, CompareWithoutReferrerOpensTheTargetTypedBesideIt) {
         if (gtk_widget_get_visible(GTK_WIDGET(each->data))) ++shown;
     g_list_free(windows);
     EXPECT_EQ(shown, 2);
+}
+
+// The visible label of `widget` or of a widget inside it whose text is `text`.
+bool showsLabel(GtkWidget* widget, const std::string& text) {
+    if (!gtk_widget_is_visible(widget)) return false;
+    if (GTK_IS_LABEL(widget) && gtk_label_get_text(GTK_LABEL(widget)) == text) return true;
+    if (!GTK_IS_CONTAINER(widget)) return false;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    bool found = false;
+    for (GList* each = children; each && !found; each = each->next)
+        found = showsLabel(GTK_WIDGET(each->data), text);
+    g_list_free(children);
+    return found;
+}
+
+// This process's shown window titled `title`.
+GtkWidget* windowTitled(const std::string& title) {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* each = windows; each && !found; each = each->next) {
+        const char* shown = gtk_window_get_title(GTK_WINDOW(each->data));
+        if (shown && shown == title && gtk_widget_get_visible(GTK_WIDGET(each->data)))
+            found = GTK_WIDGET(each->data);
+    }
+    g_list_free(windows);
+    return found;
+}
+
+// "Compare without referrer" puts the two windows side by side on the screen, each on its half
+// of the work area (under Xvfb, with no window manager, the whole screen), titled for its side;
+// the comparison's toolbar says what it is. Asked again, it stays one window beside the spoof's.
+TEST_F(SpoofWindow, TheComparisonStandsBesideTheSpoofEachTitledForItsSide) {
+    open();
+    LoopbackHttpServer server;
+    server.addPage("/page", "<!DOCTYPE html><title>The page</title>");
+    spoof(server.url("/page"), kChosen);
+    const std::string with = std::string("The page \u2014 with referrer ") + kChosen;
+    const std::string without = "The page \u2014 without referrer";
+    GdkRectangle screen{};
+    gdk_monitor_get_workarea(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
+    XSession x(display_.name());
+
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        pressKey(window_->window, GDK_KEY_d, GDK_CONTROL_MASK);
+        TopWindow left, right;
+        const bool placed = waitUntil(
+            [&] {
+                left = right = {};
+                for (const TopWindow& shown : x.windowsOf(getpid())) {
+                    if (shown.title == with) left = shown;
+                    if (shown.title == without) right = shown;
+                }
+                return left.id && right.id && left.x + left.width <= right.x &&
+                       headsFor(server, "/page").size() == 1u + press;
+            },
+            kTestWait, runGlibEvents);
+        std::string seen;
+        for (const TopWindow& shown : x.windowsOf(getpid()))
+            seen += "\n" + shown.title + " at " + std::to_string(shown.x) + "," +
+                    std::to_string(shown.y) + " " + std::to_string(shown.width) + "x" +
+                    std::to_string(shown.height);
+        ASSERT_TRUE(placed) << "shown:" << seen;
+        EXPECT_EQ(x.windowsOf(getpid()).size(), 2u);
+        for (const TopWindow* shown : {&left, &right}) {
+            SCOPED_TRACE(shown->title);
+            EXPECT_GE(shown->x, screen.x);
+            EXPECT_GE(shown->y, screen.y);
+            EXPECT_LE(shown->x + shown->width, screen.x + screen.width);
+            EXPECT_LE(shown->y + shown->height, screen.y + screen.height);
+            EXPECT_EQ(shown->width, screen.width / 2);
+            EXPECT_EQ(shown->height, screen.height);
+        }
+        EXPECT_EQ(left.x, screen.x);
+        EXPECT_EQ(right.x, screen.x + screen.width / 2);
+        GtkWidget* comparison = windowTitled(without);
+        ASSERT_NE(comparison, nullptr);
+        EXPECT_TRUE(showsLabel(comparison, "Without referrer"));
+        EXPECT_FALSE(showsLabel(comparison, "Compare without referrer"));
+        EXPECT_TRUE(showsLabel(window_->window, "Compare without referrer"));
+    }
+    const std::vector<std::string> heads = headsFor(server, "/page");
+    EXPECT_EQ(headerValues(heads.back(), "Referer"), std::vector<std::string>{});
 }
 
 // A reload of the spoof's page, by each of the window's ways to it, is the spoof again: every
