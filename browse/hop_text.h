@@ -21,6 +21,16 @@ std::string escapedBytes(std::string_view bytes);
 // Referrer-Policy when known. Every text of a page or a spoof file is escaped by escapedBytes.
 std::vector<std::string> hopLines(const SpoofHop& hop);
 
+// The request of `hop` as curl -v shows one it sends, each line marked "> ": its request line
+// ("> GET /path?query HTTP/1.1"; over https, where WebKit does not tell the version, "HTTP/1.1 or
+// HTTP/2"), its Host, then every header it went with (see
+// SpoofHop::sentHeaders), every text escaped by escapedBytes. Empty when its headers are not known.
+std::vector<std::string> requestLines(const SpoofHop& hop);
+
+// What requestLines leave out: the headers of the connection's own that WebKit's network process
+// adds as it sends each request.
+extern const char kSentHeadersNote[];
+
 // "Reached by: the page's meta refresh (after 2000 ms), 312 ms after the first request", for a
 // request the page moved on to by itself; empty for the spoof's own and for a server redirect.
 std::string reachedByText(const SpoofHop& hop);

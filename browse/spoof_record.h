@@ -31,6 +31,9 @@ enum class HopKind {
 const char* hopKindWord(HopKind kind);
 std::optional<HopKind> hopKindOf(std::string_view word);
 
+// A request's or an answer's headers, each name and value, in their order.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
 // One request of a spoof's journey, as it was sent and as far as the answer is known.
 struct SpoofHop {
     std::string method;
@@ -48,13 +51,19 @@ struct SpoofHop {
     HopKind reachedBy = HopKind::Target;
     std::optional<unsigned> delayMs;  // a meta refresh's own delay
     std::optional<unsigned> timeMs;   // when it was sent, from the journey's start
+    // Every header the request carried, as WebKit handed it to its network process (which adds
+    // the connection's own as it sends it: see sentHeadersNote in hop_text.h), whole or not at
+    // all: none when not known, or when it had more than kHeadersKept or a value longer than
+    // kAddressLimit. The helper's window shows them; the record of a check's answer does not
+    // carry them (its resources do: see ResourceExchange).
+    std::optional<HttpHeaders> sentHeaders{};
 };
 
 // One request of the view's, a document's or any resource's, as WebKit sent it and as far as the
 // answer came (with a check's HAR: see quillo check --har). A redirect ends one exchange and starts
 // the next.
 struct ResourceExchange {
-    using Headers = std::vector<std::pair<std::string, std::string>>;
+    using Headers = HttpHeaders;
     std::string method;
     std::string address;
     Headers requestHeaders;          // as WebKit sent them, as far as it tells them
@@ -140,7 +149,7 @@ inline constexpr size_t kErrorLimit = 4096;
 inline constexpr size_t kCookieNameLimit = 256;
 inline constexpr size_t kCookieNamesKept = 100;  // then one more name: "... and N more"
 inline constexpr size_t kResourcesKept = 1000;
-inline constexpr size_t kHeadersKept = 100;  // of one request or answer
+inline constexpr size_t kHeadersKept = 100;                    // of one request or answer
 inline constexpr size_t kResourceBytesKept = 4 * 1024 * 1024;  // of all their texts
 
 // `text` as a record keeps it: whole when it has at most `limit` bytes; else cut at a UTF-8

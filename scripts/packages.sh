@@ -31,6 +31,7 @@ quillo_test_packages=(
     libgnutls28-dev          # the browser tests' loopback HTTPS server
     dbus-daemon              # the browser tests' private session bus
     libglib2.0-bin           # gdbus: a call to the helper from another user's process
+    curl                     # "Copy as curl": the copied command is run against a test server
 )
 
 # The name the other scripts used before the two lists were split.

@@ -1,5 +1,9 @@
 #include "browse/quillo_browser/sent_button.h"
 
+#include <optional>
+#include <string>
+
+#include "browse/curl_command.h"
 #include "browse/quillo_browser/sent_text.h"
 
 namespace quillo {
@@ -8,20 +12,51 @@ namespace {
 constexpr char kTextKey[] = "quillo-sent-text";
 constexpr char kIcon[] = "dialog-information-symbolic";
 constexpr int kTextWidthChars = 60;
+// The most the text takes of the screen's height before it scrolls.
+constexpr int kTextMostHeight = 480;
 constexpr int kPopoverBorder = 12;
+constexpr int kActionsSpacing = 6;
+constexpr char kEveryHeader[] = "Every header";
+constexpr char kEveryHeaderTip[] =
+    "Shows every header of each request, as curl -v shows a request it sends";
+constexpr char kCopyAsCurl[] = "Copy as curl";
+constexpr char kCopyAsCurlTip[] =
+    "Copies the first request as a curl command that sends it again from a shell";
 
 struct SentButton {
     WebKitWebView* view;  // held, and so its log: the button may go before the view or after it
     SpoofLog& log;
     GtkWidget* text;
+    GtkWidget* everyHeader = nullptr;  // whether the text shows every header
+    GtkWidget* copy = nullptr;         // "Copy as curl"
     LogWatchers::Id watch = 0;
 };
 
+// The spoof's own request as a curl command, once its headers are known.
+std::optional<std::string> firstRequestAsCurl(const SpoofLog& log) {
+    if (log.hops.empty()) return std::nullopt;
+    return curlCommand(log.hops.front());
+}
+
 void showLog(SentButton* sent) {
-    gtk_label_set_text(GTK_LABEL(sent->text), sentText(sent->log).c_str());
+    const bool every = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(sent->everyHeader));
+    gtk_label_set_text(
+        GTK_LABEL(sent->text),
+        sentText(sent->log, every ? SentDetail::EveryHeader : SentDetail::Summary).c_str());
+    gtk_widget_set_sensitive(sent->copy, firstRequestAsCurl(sent->log).has_value());
 }
 
 // Handlers, named after the signal they handle.
+
+void everyHeaderToggled(GtkToggleButton*, SentButton* sent) { showLog(sent); }
+
+void copyClicked(GtkButton* copy, SentButton* sent) {
+    const std::optional<std::string> command = firstRequestAsCurl(sent->log);
+    if (!command) return;
+    gtk_clipboard_set_text(gtk_clipboard_get_for_display(gtk_widget_get_display(GTK_WIDGET(copy)),
+                                                         GDK_SELECTION_CLIPBOARD),
+                           command->c_str(), static_cast<gint>(command->size()));
+}
 
 // A selectable label selects all its text when it takes the focus, as it does when the popover
 // opens, by a click or by the keyboard; the text opens unselected.
@@ -49,11 +84,29 @@ GtkWidget* newSentButton(WebKitWebView* view, SpoofLog& log, const char* name, G
     gtk_label_set_xalign(GTK_LABEL(sent->text), 0);
     atk_object_set_name(gtk_widget_get_accessible(sent->text), name);
     g_signal_connect_after(sent->text, "grab-focus", G_CALLBACK(textGrabFocus), nullptr);
+    // A long journey, or every header of it, scrolls instead of outgrowing the screen.
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scrolled), TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scrolled), TRUE);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scrolled), kTextMostHeight);
+    gtk_container_add(GTK_CONTAINER(scrolled), sent->text);
+
+    sent->everyHeader = gtk_check_button_new_with_label(kEveryHeader);
+    gtk_widget_set_tooltip_text(sent->everyHeader, kEveryHeaderTip);
+    sent->copy = gtk_button_new_with_label(kCopyAsCurl);
+    gtk_widget_set_tooltip_text(sent->copy, kCopyAsCurlTip);
+    GtkWidget* actions = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kActionsSpacing);
+    gtk_box_pack_start(GTK_BOX(actions), sent->everyHeader, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(actions), sent->copy, FALSE, FALSE, 0);
+    if (below) gtk_box_pack_end(GTK_BOX(actions), below, FALSE, FALSE, 0);
+
     GtkWidget* popover = gtk_popover_new(button);
     gtk_container_set_border_width(GTK_CONTAINER(popover), kPopoverBorder);
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, kPopoverBorder);
-    gtk_box_pack_start(GTK_BOX(column), sent->text, TRUE, TRUE, 0);
-    if (below) gtk_box_pack_start(GTK_BOX(column), below, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), scrolled, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(column), actions, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(popover), column);
     gtk_widget_show_all(column);
     g_object_set_data(G_OBJECT(button), kTextKey, sent->text);
@@ -61,6 +114,8 @@ GtkWidget* newSentButton(WebKitWebView* view, SpoofLog& log, const char* name, G
 
     showLog(sent);
     sent->watch = log.watchers.add([sent] { showLog(sent); });
+    g_signal_connect(sent->everyHeader, "toggled", G_CALLBACK(everyHeaderToggled), sent);
+    g_signal_connect(sent->copy, "clicked", G_CALLBACK(copyClicked), sent);
     g_signal_connect(button, "destroy", G_CALLBACK(buttonDestroy), sent);
     return button;
 }

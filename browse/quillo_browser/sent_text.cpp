@@ -11,13 +11,20 @@ constexpr char kNothingYet[] = "The spoof's first request has not been sent yet.
 constexpr char kDiffers[] =
     "!! document.referrer differs from the Referer sent with the page's request.";
 constexpr char kMatches[] = "document.referrer is the Referer sent.";
+constexpr char kHeadersNotKnown[] = "(its headers are not known)";
 constexpr char kNavigatedAway[] =
     "You have gone on from the spoof's page since: later pages are not part of the spoof, and "
     "what they sent is not shown here.";
 
-// The hop's lines (see hopLines), the first numbered and the others under it.
-std::string hopText(size_t number, const SpoofHop& hop) {
-    const std::vector<std::string> lines = hopLines(hop);
+// The hop's lines (see hopLines), the first numbered and the others under it, then its request's
+// when asked for.
+std::string hopText(size_t number, const SpoofHop& hop, SentDetail detail) {
+    std::vector<std::string> lines = hopLines(hop);
+    if (detail == SentDetail::EveryHeader) {
+        std::vector<std::string> request = requestLines(hop);
+        if (request.empty()) request.push_back(kHeadersNotKnown);
+        lines.insert(lines.end(), request.begin(), request.end());
+    }
     std::string text = std::to_string(number) + ". " + lines.front() + "\n";
     for (size_t i = 1; i < lines.size(); ++i) text += "   " + lines[i] + "\n";
     return text;
@@ -47,12 +54,13 @@ std::string landedText(const SpoofLog& log) {
 
 }  // namespace
 
-std::string sentText(const SpoofLog& log) {
+std::string sentText(const SpoofLog& log, SentDetail detail) {
     if (log.stage == SpoofLog::Stage::None) return kNoSpoof;
     if (log.hops.empty()) return kNothingYet;
     std::string text;
-    for (size_t i = 0; i < log.hops.size(); ++i) text += hopText(i + 1, log.hops[i]);
+    for (size_t i = 0; i < log.hops.size(); ++i) text += hopText(i + 1, log.hops[i], detail);
     text += landedText(log);
+    if (detail == SentDetail::EveryHeader) text += std::string("\n") + kSentHeadersNote + "\n";
     if (log.navigatedAway) text += std::string("\n") + kNavigatedAway + "\n";
     return text;
 }

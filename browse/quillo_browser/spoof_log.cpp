@@ -86,6 +86,14 @@ void logFetchSite(SpoofLog& log, const std::string& address, std::optional<std::
     log.watchers.tell();
 }
 
+void logSentHeaders(SpoofLog& log, const std::string& address, std::optional<HttpHeaders> headers) {
+    if (log.hops.empty() || log.hops.back().sentHeaders ||
+        log.hops.back().address != cappedText(address, kAddressLimit))
+        return;
+    log.hops.back().sentHeaders = std::move(headers);
+    log.watchers.tell();
+}
+
 void logSent(SpoofLog& log, std::optional<std::string> referer, std::optional<std::string> site) {
     if (log.hops.empty()) return;
     SpoofHop& sent = log.hops.back();

@@ -62,6 +62,9 @@ void logMovedOn(SpoofLog& log, const std::string& method, const std::string& add
                 std::optional<unsigned> delayMs = std::nullopt);
 // What the module saw the chain's request for `address` carry (see module_messages.h).
 void logFetchSite(SpoofLog& log, const std::string& address, std::optional<std::string> site);
+// Every header the latest request for `address` carried, as WebKit sent it (see
+// SpoofHop::sentHeaders): for the journey's latest request when it is that one and has none yet.
+void logSentHeaders(SpoofLog& log, const std::string& address, std::optional<HttpHeaders> headers);
 // What the journey's latest request carried, as WebKit sent it.
 void logSent(SpoofLog& log, std::optional<std::string> referer, std::optional<std::string> site);
 void logRedirect(SpoofLog& log, std::optional<unsigned> status,

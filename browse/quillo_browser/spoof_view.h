@@ -9,6 +9,7 @@
 #include "browse/quillo_browser/error_page.h"
 #include "browse/quillo_browser/fetch_site.h"
 #include "browse/quillo_browser/journey.h"
+#include "browse/quillo_browser/sent_headers.h"
 #include "browse/quillo_browser/spoof_log.h"
 
 namespace quillo {
@@ -30,7 +31,8 @@ namespace quillo {
 //   request of the chain carries instead what a click on a link of the referrer's page would
 //   (see fetch_site.h), set by the module as it is sent.
 // - A reload of the spoof (see reload) is the spoof again.
-// - What the spoof's journey did: its log (see spoof_log.h).
+// - What the spoof's journey did: its log (see spoof_log.h), with every header each request
+//   went with (see sent_headers.h).
 // - A load started again: WebKit opens a connection to the server ahead of a load the browser
 //   starts itself, and the load takes it over. When the server's certificate is refused, that
 //   early connection is dropped, and a load that takes it over in that moment ends as a bare
@@ -88,7 +90,10 @@ public:
 
 private:
     explicit SpoofView(WebKitWebView* view)
-        : view_(view), pageWork_(g_cancellable_new()), journey_(view, log_) {}
+        : view_(view),
+          pageWork_(g_cancellable_new()),
+          journey_(view, log_),
+          sentHeaders_(view, log_) {}
 
     void loadWithReferer(const std::string& uri);
     void announceRequest(const char* address);
@@ -113,6 +118,7 @@ private:
     GCancellable* pageWork_;
     SpoofLog log_;
     Journey journey_;
+    SentHeaders sentHeaders_;
 
     // The spoof as it was started, for a reload.
     std::string target_;

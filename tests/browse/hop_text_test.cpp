@@ -59,5 +59,34 @@ TEST(HopText, EachHopIsItsLinesWithEveryByteOfAPageEscaped) {
     for (const auto& c : cases) EXPECT_EQ(hopLines(c.hop), c.lines) << c.name;
 }
 
+// A request as curl -v shows one: its request line and Host from its address, then every header
+// it went with, each text escaped; nothing when its headers are not known.
+TEST(HopText, ARequestsLinesAreItsRequestLineHostAndEveryHeader) {
+    const HttpHeaders headers = {{"Referer", "http://r.example/\x01"}, {"X-Empty", ""}};
+    const struct {
+        const char* address;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"http://t.example/p?q=1#part",
+         {"> GET /p?q=1 HTTP/1.1", "> Host: t.example", "> Referer: http://r.example/\\x01",
+          "> X-Empty: "}},
+        {"https://127.0.0.1:8443",
+         {"> GET / HTTP/1.1 or HTTP/2", "> Host: 127.0.0.1:8443",
+          "> Referer: http://r.example/\\x01", "> X-Empty: "}},
+        {"http://[::1]:81/b\xc3\xbc",
+         {"> GET /b\\xc3\\xbc HTTP/1.1", "> Host: [::1]:81", "> Referer: http://r.example/\\x01",
+          "> X-Empty: "}},
+    };
+    for (const auto& c : cases) {
+        SpoofHop hop;
+        hop.method = "GET";
+        hop.address = c.address;
+        hop.sentHeaders = headers;
+        EXPECT_EQ(requestLines(hop), c.lines) << c.address;
+        hop.sentHeaders.reset();
+        EXPECT_EQ(requestLines(hop), std::vector<std::string>{}) << c.address;
+    }
+}
+
 }  // namespace
 }  // namespace quillo::test

@@ -92,5 +92,25 @@ TEST(SentText, MarksADocumentReferrerThatIsNotTheRefererSent) {
     EXPECT_EQ(sentText(landedLog("x", "y", false)).find("is the Referer sent"), std::string::npos);
 }
 
+// With every header, each request's lines follow its own (see requestLines); a request whose
+// headers are not known says so in their place.
+TEST(SentText, EveryHeaderPutsEachRequestUnderItsHop) {
+    SpoofLog log = landedLog("http://a.example/", "http://a.example/", true);
+    log.hops.front().sentHeaders = HttpHeaders{{"Referer", "http://a.example/"}};
+    SpoofHop moved = log.hops.front();
+    moved.address = "http://t.example/next";
+    moved.reachedBy = HopKind::Script;
+    moved.sentHeaders.reset();
+    log.hops.push_back(moved);
+    EXPECT_EQ(sentText(log, SentDetail::EveryHeader)
+                  .substr(0, sentText(log, SentDetail::EveryHeader).find("\nThe page moved on")),
+              "1. GET http://t.example/\n   Status: 200\n   Referer: http://a.example/\n"
+              "   Sec-Fetch-Site: cross-site\n   > GET / HTTP/1.1\n   > Host: t.example\n"
+              "   > Referer: http://a.example/\n"
+              "2. GET http://t.example/next\n   Reached by: a script of the page\n   Status: 200\n"
+              "   Referer: http://a.example/\n   Sec-Fetch-Site: cross-site\n"
+              "   (its headers are not known)\n");
+}
+
 }  // namespace
 }  // namespace quillo::test

@@ -6,14 +6,18 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "browse/hop_text.h"
 #include "browse/quillo_browser/browser_window.h"
 #include "browse/quillo_browser/sent_button.h"
 #include "browse/quillo_browser/spoof_view.h"
 #include "browse/quillo_browser/web_context.h"
+#include "tests/support/files.h"
 #include "tests/support/http_head.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/wait_until.h"
@@ -307,6 +311,134 @@ TEST_F(SpoofWindow, TheComparisonStandsBesideTheSpoofEachTitledForItsSide) {
     }
     const std::vector<std::string> heads = headsFor(server, "/page");
     EXPECT_EQ(headerValues(heads.back(), "Referer"), std::vector<std::string>{});
+}
+
+// The button of `widget`, or of a widget inside it, whose text is `text`, as a person finds it.
+GtkWidget* buttonLabelled(GtkWidget* widget, const std::string& text) {
+    if (GTK_IS_BUTTON(widget)) {
+        const char* label = gtk_button_get_label(GTK_BUTTON(widget));
+        if (label && label == text) return widget;
+    }
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* each = children; each && !found; each = each->next)
+        found = buttonLabelled(GTK_WIDGET(each->data), text);
+    g_list_free(children);
+    return found;
+}
+
+// The lines of `text` from the one that starts with `from` up to the next that starts with
+// `to` (or the end).
+std::vector<std::string> linesBetween(const std::string& text, const std::string& from,
+                                      const std::string& to) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (inside && !to.empty() && line.rfind(to, 0) == 0) break;
+        if (line.rfind(from, 0) == 0) inside = true;
+        if (inside) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The request head's lines, without their CR, as "What was sent" writes them (see escapedBytes).
+std::vector<std::string> headLines(const std::string& head) {
+    std::vector<std::string> lines;
+    std::istringstream in(head);
+    for (std::string line; std::getline(in, line) && line != "\r";)
+        lines.push_back(escapedBytes(line.substr(0, line.find('\r'))));
+    return lines;
+}
+
+// "Every header" shows each request as curl -v shows one it sends: each line of it is a line the
+// server received. "Copy as curl" copies the spoof's own request as a command that a shell runs
+// as it is, referrer and all: curl then sends the same Referer, Sec-Fetch-* headers, User-Agent
+// and Accept as the spoof's request did, and no word of the referrer is run.
+TEST_F(SpoofWindow, EveryHeaderIsWhatWasSentAndCopyAsCurlSendsItAgain) {
+    open();
+    LoopbackHttpServer server;
+    server.addRedirect("/start", 302, server.url("/landed"));
+    const std::string referrer =
+        "http://chosen.example/it's/$(touch ran)/`touch ran`/\"q\"/a\\b;touch ran/from.html";
+    // A query curl would read as patterns.
+    const std::string start = "/start?a=[1]&b={2}";
+    spoof(server.url(start), referrer);
+    ASSERT_EQ(onlyReferer(server, start), referrer);
+
+    pressKey(window_->window, GDK_KEY_i, GDK_CONTROL_MASK);
+    GtkWidget* popover = GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(window_->sent)));
+    GtkWidget* everyHeader = buttonLabelled(popover, "Every header");
+    GtkWidget* copy = buttonLabelled(popover, "Copy as curl");
+    ASSERT_NE(everyHeader, nullptr);
+    ASSERT_NE(copy, nullptr);
+    const std::string summary = sentShown(window_);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(everyHeader), TRUE);
+    const std::string shown = sentShown(window_);
+    // It adds each request's lines, and a note of what they leave out, to what it said.
+    std::string besidesRequests;
+    std::istringstream lines(shown);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("   > ", 0) != 0) besidesRequests += line + "\n";
+    EXPECT_EQ(besidesRequests, summary + "\n" + kSentHeadersNote + "\n");
+    const struct {
+        const char* path;
+        const char *from, *to;
+    } hops[] = {{start.c_str(), "1. ", "2. "}, {"/landed", "2. ", ""}};
+    for (const auto& hop : hops) {
+        SCOPED_TRACE(hop.path);
+        const std::vector<std::string> heads = headsFor(server, hop.path);
+        ASSERT_EQ(heads.size(), 1u);
+        const std::vector<std::string> received = headLines(heads.front());
+        std::vector<std::string> listed;
+        for (const std::string& line : linesBetween(shown, hop.from, hop.to))
+            if (line.rfind("   > ", 0) == 0) listed.push_back(line.substr(5));
+        ASSERT_GT(listed.size(), 5u) << shown;
+        EXPECT_EQ(listed.front(), received.front());
+        for (const std::string& line : listed)
+            EXPECT_NE(std::find(received.begin(), received.end(), line), received.end())
+                << line << " was not received:\n"
+                << heads.front();
+        for (const char* name : {"Referer", "User-Agent", "Accept", "Sec-Fetch-Site",
+                                 "Sec-Fetch-Mode", "Sec-Fetch-Dest", "Host"})
+            EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+                                    [&](const std::string& line) {
+                                        return line.rfind(std::string(name) + ": ", 0) == 0;
+                                    }),
+                      1)
+                << name;
+    }
+
+    ASSERT_TRUE(gtk_widget_get_sensitive(copy));
+    gtk_button_clicked(GTK_BUTTON(copy));
+    gchar* copied = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    ASSERT_NE(copied, nullptr);
+    const std::string command = copied;
+    g_free(copied);
+    TempFolder folder;
+    const char* shell[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    gint status = -1;
+    gchar* errors = nullptr;
+    ASSERT_TRUE(g_spawn_sync(folder.path().c_str(), const_cast<gchar**>(shell), nullptr,
+                             G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr, &errors,
+                             &status, nullptr));
+    const std::string said = errors ? errors : "";
+    g_free(errors);
+    EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << command << "\n" << said;
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{}) << command;
+
+    const std::vector<std::string> heads = headsFor(server, start);
+    ASSERT_EQ(heads.size(), 2u) << command;
+    const std::string &spoofed = heads[0], &again = heads[1];
+    EXPECT_EQ(requestTarget(again), requestTarget(spoofed));
+    for (const char* name :
+         {"Referer", "Sec-Fetch-Site", "Sec-Fetch-Mode", "Sec-Fetch-Dest", "Sec-Fetch-User",
+          "User-Agent", "Accept", "Upgrade-Insecure-Requests"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(headerValues(again, name), headerValues(spoofed, name)) << command;
+    }
+    EXPECT_EQ(headerValues(again, "Referer"), std::vector<std::string>{referrer});
 }
 
 // A reload of the spoof's page, by each of the window's ways to it, is the spoof again: every
