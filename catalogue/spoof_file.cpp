@@ -81,7 +81,7 @@ bool spoofFileHolds(const std::string& path, const Catalogue& catalogue) {
 }
 
 LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(SpoofLine&&)>& append,
-                          SpoofFileIdentity* read) {
+                          SpoofFileIdentity* read, LineEnds ends) {
     SpoofFileIdentity unused;
     SpoofFileIdentity& found = read ? *read : unused;
     found = SpoofFileIdentity();
@@ -120,12 +120,12 @@ LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(Spoo
     }
     // A read that failed part-way appends only the lines it read to their end.
     if (!readWhole) {
-        size_t lastEnd = data.rfind('\r');
+        size_t lastEnd = data.find_last_of(ends == LineEnds::SpoofFile ? "\r" : "\r\n");
         data.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
     }
 
     try {
-        forEachSpoofLine(data, append);
+        forEachSpoofLine(data, append, ends);
     } catch (const std::exception&) {
         return LoadOutcome::Incomplete;
     }

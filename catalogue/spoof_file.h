@@ -30,11 +30,11 @@ enum class LoadOutcome {
 // making it.
 bool spoofFileHolds(const std::string& path, const Catalogue& catalogue);
 
-// Reads the spoof file and hands each entry to `append`, in file order. An exception from
-// `append` stops the reading, like a failed read does. `read`, when given, receives what was
-// found.
+// Reads the spoof file and hands each entry to `append`, in file order, its lines ending by
+// `ends`. An exception from `append` stops the reading, like a failed read does. `read`, when
+// given, receives what was found.
 LoadOutcome loadSpoofFile(const std::string& path, const std::function<void(SpoofLine&&)>& append,
-                          SpoofFileIdentity* read = nullptr);
+                          SpoofFileIdentity* read = nullptr, LineEnds ends = LineEnds::SpoofFile);
 
 // The text of the spoof file for the whole catalogue: each entry's line, then CR LF. The lines
 // are made in `scratch` (emptied first), the list that holds them while the file is written.

@@ -33,15 +33,19 @@ SpoofLine splitSpoofLine(std::string_view line) {
     return fields;
 }
 
-void forEachSpoofLine(std::string_view data, const std::function<void(SpoofLine&&)>& visit) {
+void forEachSpoofLine(std::string_view data, const std::function<void(SpoofLine&&)>& visit,
+                      LineEnds ends) {
     data = data.substr(0, data.find(kEndOfData));
+    const std::string_view lineEnd = ends == LineEnds::SpoofFile ? "\r" : "\r\n";
     size_t start = 0;
     while (start < data.size()) {
-        size_t end = data.find('\r', start);
+        size_t end = data.find_first_of(lineEnd, start);
         if (end == std::string_view::npos) end = data.size();
         std::string_view line = trim(data.substr(start, end - start));
-        start = end + 1;  // past the CR, or past the end of the data
-        if (start < data.size() && data[start] == '\n') ++start;
+        // Past the line end, the LF of a CR LF too, or past the end of the data.
+        const bool cr = end < data.size() && data[end] == '\r';
+        start = end + 1;
+        if (cr && start < data.size() && data[start] == '\n') ++start;
         if (!line.empty()) visit(splitSpoofLine(line));
     }
 }

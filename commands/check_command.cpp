@@ -72,7 +72,8 @@ std::string junitFileProblem(const std::string& path, const std::string& reportF
 // The chosen entries of the spoof file, prepared; `error` tells why there are none.
 std::optional<std::vector<CheckResult>> chosenEntries(const CheckOptions& options,
                                                       std::string& error) {
-    const std::optional<std::vector<SpoofLine>> all = readCheckFile(options.file, error);
+    const std::optional<std::vector<SpoofLine>> all =
+        readCheckFile(options.file, error, options.fileLineEnds);
     if (!all) return std::nullopt;
     const std::optional<std::vector<SpoofLine>> picked = pickEntries(*all, options.entries, error);
     if (!picked) return std::nullopt;

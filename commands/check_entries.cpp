@@ -8,9 +8,11 @@
 
 namespace quillo::commands {
 
-std::optional<std::vector<SpoofLine>> readCheckFile(const std::string& path, std::string& error) {
+std::optional<std::vector<SpoofLine>> readCheckFile(const std::string& path, std::string& error,
+                                                    LineEnds ends) {
     std::vector<SpoofLine> lines;
-    switch (loadSpoofFile(path, [&lines](SpoofLine&& line) { lines.push_back(std::move(line)); })) {
+    const auto append = [&lines](SpoofLine&& line) { lines.push_back(std::move(line)); };
+    switch (loadSpoofFile(path, append, nullptr, ends)) {
         case LoadOutcome::Missing:
             error = "there is no spoof file " + path;
             return std::nullopt;

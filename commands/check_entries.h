@@ -16,10 +16,11 @@ struct CheckEntry {
     std::string refusal;   // why the entry cannot be loaded (a line break); empty otherwise
 };
 
-// The entries of the spoof file at `path`, read as the main window reads spoofs.txt (and never
-// written). `error` receives the message when the file is missing, cannot be read in full, or
-// holds no entry.
-std::optional<std::vector<SpoofLine>> readCheckFile(const std::string& path, std::string& error);
+// The entries of the spoof file at `path`, read as the main window reads spoofs.txt but with its
+// lines ending by `ends` (and never written). `error` receives the message when the file is
+// missing, cannot be read in full, or holds no entry.
+std::optional<std::vector<SpoofLine>> readCheckFile(const std::string& path, std::string& error,
+                                                    LineEnds ends = LineEnds::SpoofFile);
 
 // The entries whose description is one of `descriptions`, in file order; every entry when
 // there are none. A description that no entry has is an error, so a mistyped name is never

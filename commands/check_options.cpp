@@ -76,8 +76,13 @@ struct CheckOption {
 const std::vector<CheckOption>& checkOptionTable() {
     using O = CheckOptions;
     static const std::vector<CheckOption> table = {
-        {{"--file", "FILE", "read the entries from FILE instead of spoofs.txt"},
-         [](Text, Text value, O& options, std::string&) { options.file = value; }},
+        {{"--file", "FILE",
+          "read the entries from FILE instead of spoofs.txt; its lines may end in LF, CR LF or "
+          "CR, as a shell's text files do"},
+         [](Text, Text value, O& options, std::string&) {
+             options.file = value;
+             options.fileLineEnds = LineEnds::Any;
+         }},
         {{"--entry", "DESCRIPTION",
           "check only the entries described so (again for more); a description that no entry "
           "has is an error",

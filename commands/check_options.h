@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browse/helper_bus.h"
+#include "catalogue/spoof_text.h"
 #include "commands/command_arguments.h"
 
 namespace quillo::commands {
@@ -23,6 +24,9 @@ struct CheckOptions {
 
     bool help = false;
     std::string file = "spoofs.txt";
+    // spoofs.txt is read as the main window reads it; a list given with --file is a shell's text
+    // file, whose lines may end in LF too.
+    LineEnds fileLineEnds = LineEnds::SpoofFile;
     std::vector<std::string> entries;  // descriptions; none: every entry
     std::string reportFolder;          // empty: quillo-check-<date>-<time> here
     std::chrono::milliseconds loadWait{std::chrono::seconds(kDefaultTimeoutSeconds)};

@@ -187,6 +187,44 @@ TEST(CheckEntries, TheFileIsReadAsTheMainWindowReadsItAndNeverWritten) {
     EXPECT_NE(error.find("there is no spoof file"), std::string::npos);
 }
 
+// A list for --file is a shell's text file: LF, CR LF and CR each end a line, and the entries
+// are the same whichever it uses. spoofs.txt keeps the main window's rule, where LF ends none.
+TEST(CheckEntries, AListGivenWithFileEndsItsLinesInLfCrLfOrCr) {
+    QTemporaryDir folder;
+    const auto readList = [&](const std::string& bytes, LineEnds ends) {
+        const std::string path = folder.filePath("list.txt").toStdString();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        std::string error;
+        std::vector<std::string> entries;
+        if (const auto read = readCheckFile(path, error, ends))
+            for (const SpoofLine& line : *read)
+                entries.push_back(line.description + "|" + line.target + "|" + line.referrer);
+        return entries;
+    };
+    const std::vector<std::string> expected = {"a|http://x/1|http://r/", "b|http://x/2|",
+                                               "c|http://x/3|http://r/?q"};
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"LF", "a;http://x/1;http://r/\nb;http://x/2;\n\nc;http://x/3;http://r/?q\n"},
+        {"CR LF", "a;http://x/1;http://r/\r\nb;http://x/2;\r\n\r\nc;http://x/3;http://r/?q\r\n"},
+        {"CR", "a;http://x/1;http://r/\rb;http://x/2;\r\rc;http://x/3;http://r/?q"},
+        {"mixed, no end at the end",
+         "a;http://x/1;http://r/\r\nb;http://x/2;\rc;http://x/3;http://r/?q"},
+        {"LF CR is two ends",
+         "a;http://x/1;http://r/\n\rb;http://x/2;\n\rc;http://x/3;http://r/?q"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readList(c.bytes, LineEnds::Any), expected) << c.name;
+    EXPECT_EQ(readList(cases[0].bytes, LineEnds::SpoofFile),
+              std::vector<std::string>{
+                  "a|http://x/1|http://r/\nb;http://x/2;\n\nc;http://x/3;http://r/?q"});
+
+    std::string error;
+    EXPECT_EQ(readCheckOptions({}, error)->fileLineEnds, LineEnds::SpoofFile);
+    EXPECT_EQ(readCheckOptions({"--file", "spoofs.txt"}, error)->fileLineEnds, LineEnds::Any);
+}
+
 SpoofRecord landed(unsigned status, std::optional<bool> referrerMatches) {
     SpoofRecord record;
     record.status = status;
