@@ -1,9 +1,16 @@
 #include "commands/command_arguments.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <string_view>
 
 namespace quillo::commands {
 namespace {
+
+constexpr char kHelp[] = "--help";
+// A name given that begins this many letters of an option's, or more, is taken for that one.
+constexpr size_t kShortestPrefix = 3;
 
 const OptionWords* findOption(const CommandWords& command, const std::string& name) {
     for (const OptionWords& option : command.options)
@@ -15,6 +22,86 @@ bool given(const CommandArguments& arguments, const std::string& name) {
     for (const auto& option : arguments.options)
         if (option.first == name) return true;
     return false;
+}
+
+// How many letters must be inserted, deleted, changed, or swapped with the next one to make `a`
+// into `b` (Damerau and Levenshtein's distance, each letter edited once).
+size_t editDistance(std::string_view a, std::string_view b) {
+    // Three rows of the table: the one being made, the one before it, and the one before that.
+    std::vector<size_t> before2(b.size() + 1), before(b.size() + 1), row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) before[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[j] = std::min({before[j] + 1, row[j - 1] + 1, before[j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                row[j] = std::min(row[j], before2[j - 2] + 1);
+        }
+        std::swap(before2, before);
+        std::swap(before, row);
+    }
+    return before[b.size()];
+}
+
+// "--a", "--a or --b", "--a, --b or --c".
+std::string alternatives(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
+
+// Of `names`, those nearest to `given` by edit distance, where at most one letter in `share` of
+// the longer of the two differs; none when no name is that near.
+std::vector<std::string> nearestNames(const std::string& given,
+                                      const std::vector<std::string>& names, size_t share) {
+    std::vector<std::string> nearest;
+    size_t least = std::string::npos;
+    for (const std::string& name : names) {
+        const std::string_view letters = std::string_view(name).substr(2);
+        const size_t distance = editDistance(given, letters);
+        if (distance > std::max(given.size(), letters.size()) / share || distance > least) continue;
+        if (distance < least) nearest.clear();
+        least = distance;
+        nearest.push_back(name);
+    }
+    return nearest;
+}
+
+// The options of `command` (and --help) that the unknown `name` most likely meant, with case
+// and the number of leading dashes left aside: those whose names it begins (by kShortestPrefix
+// letters or more); else the nearest of those that begin with its first kShortestPrefix letters,
+// where half the letters may differ ("--entries", "--entry"); else the nearest of all, where a
+// third may ("--jbos", "--jobs"). None when no option is near enough.
+std::vector<std::string> nearestOptions(const CommandWords& command, const std::string& name) {
+    std::string given(name.begin() + std::min(name.find_first_not_of('-'), name.size()),
+                      name.end());
+    std::transform(given.begin(), given.end(), given.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::vector<std::string> names = {kHelp};
+    for (const OptionWords& option : command.options) names.push_back(option.name);
+    const auto beginningWith = [&](size_t letters) {
+        std::vector<std::string> begun;
+        for (const std::string& each : names)
+            if (each.compare(2, letters, given, 0, letters) == 0) begun.push_back(each);
+        return begun;
+    };
+    if (given.size() >= kShortestPrefix) {
+        const std::vector<std::string> begun = beginningWith(given.size());
+        if (!begun.empty()) return begun;
+        const std::vector<std::string> alike =
+            nearestNames(given, beginningWith(kShortestPrefix), 2);
+        if (!alike.empty()) return alike;
+    }
+    return nearestNames(given, names, 3);
+}
+
+// "unknown option --referrer; did you mean --referer?"
+std::string unknownOption(const CommandWords& command, const std::string& name) {
+    const std::vector<std::string> nearest = nearestOptions(command, name);
+    return "unknown option " + name +
+           (nearest.empty() ? "" : "; did you mean " + alternatives(nearest) + "?");
 }
 
 // "--a and --b": the options that go with `with`, in the usage's order.
@@ -70,8 +157,8 @@ std::optional<CommandArguments> splitCommandArguments(const std::vector<std::str
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
         const OptionWords* option = findOption(command, name);
-        if (!option && name != "--help") {
-            error = "unknown option " + name;
+        if (!option && name != kHelp) {
+            error = unknownOption(command, name);
             return std::nullopt;
         }
         if (option && !option->value.empty()) {

@@ -40,8 +40,8 @@ struct CommandArguments {
 };
 
 // `error` receives the message for the user when a word is an option the command does not
-// have, a valued option has no value, a flag is given one, or an option is given without the
-// one it goes with or beside one it excludes.
+// have (with the options it most likely meant, when one is near), a valued option has no value, a
+// flag is given one, or an option is given without the one it goes with or beside one it excludes.
 std::optional<CommandArguments> splitCommandArguments(const std::vector<std::string>& words,
                                                       const CommandWords& command,
                                                       std::string& error);

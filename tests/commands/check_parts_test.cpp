@@ -51,7 +51,7 @@ TEST(CheckOptions, BadWordsAreRefusedWithAMessage) {
         {{"--timeout"}, "--timeout needs a value"},
         {{"--file", ""}, "--file needs a value"},
         {{"--report="}, "--report needs a value"},
-        {{"--entries", "a"}, "unknown option --entries"},
+        {{"--entries", "a"}, "unknown option --entries; did you mean --entry?"},
         {{"spoofs.txt"}, "unexpected argument spoofs.txt"},
         {{"--help=yes"}, "--help takes no value"},
         {{"--retries", "11"}, "--retries takes a whole number from 0 to 10, not 11"},

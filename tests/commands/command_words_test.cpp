@@ -136,5 +136,38 @@ TEST(CommandWords, HelpIsAnsweredWhateverElseIsGiven) {
     EXPECT_EQ(error, "--help takes no value");
 }
 
+// An unknown option names the ones it most likely meant, and none when no option is near.
+TEST(CommandWords, AnUnknownOptionNamesTheNearestOptionWhenOneIsNear) {
+    const struct {
+        const CommandWords& command;
+        std::string given;
+        std::string suggested;  // empty: no suggestion
+    } cases[] = {
+        {openCommandWords(), "--referrer", "--referer"},  // a letter more
+        {openCommandWords(), "--refferer", "--referer"},  // a letter changed
+        {openCommandWords(), "--ref", "--referer"},       // its beginning
+        {openCommandWords(), "--REFERER", "--referer"},   // case
+        {openCommandWords(), "-referer", "--referer"},    // one dash
+        {openCommandWords(), "--hlep", "--help"},         // two letters swapped
+        {checkCommandWords(), "--jbos", "--jobs"},
+        {checkCommandWords(), "--entries", "--entry"},  // not --retries, as near by letters
+        {checkCommandWords(), "--report-dir", "--report"},
+        {checkCommandWords(), "--expect-diference", "--expect-difference"},
+        {checkCommandWords(), "--exp",
+         "--expect-status, --expect-params-kept, --expect-difference or --expect-same"},
+        {checkCommandWords(), "--referrer", ""},  // nothing in check is near it
+        {checkCommandWords(), "--xyz", ""},
+        {checkCommandWords(), "--re", ""},  // too short to begin one
+        {checkCommandWords(), "-h", ""},
+        {checkCommandWords(), "---", ""},  // no letters at all
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(splitCommandArguments({c.given}, c.command, error)) << c.given;
+        EXPECT_EQ(error, "unknown option " + c.given +
+                             (c.suggested.empty() ? "" : "; did you mean " + c.suggested + "?"));
+    }
+}
+
 }  // namespace
 }  // namespace quillo::test

@@ -65,7 +65,7 @@ TEST_F(OpenCommand, BadCommandLinesAreRefusedBeforeAnyHelperStarts) {
         {{target, target}, "more than one URL"},
         {{"--referer", "a", "--referer", "b", target}, "more than once"},
         {{"--referer"}, "--referer needs a value"},
-        {{"--referrer", "a", target}, "unknown option --referrer"},
+        {{"--referrer", "a", target}, "unknown option --referrer; did you mean --referer?"},
     };
     for (const RefusedCase& c : cases) {
         const QuilloRun run = runQuillo(QStringList{"open"} + c.arguments);
