@@ -86,6 +86,15 @@ std::optional<std::vector<CheckResult>> chosenEntries(const CheckOptions& option
     return results;
 }
 
+// --list: each entry's description on a line of its own, as the progress line shows it.
+int listEntries(const std::vector<CheckResult>& results) {
+    for (const CheckResult& result : results)
+        std::printf("%s\n", printableText(result.entry.description).c_str());
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kAllPassed;
+    std::fprintf(stderr, "quillo check: cannot write the list (%s)\n", std::strerror(errno));
+    return kSomeFailed;
+}
+
 }  // namespace
 
 int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
@@ -99,6 +108,7 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     }
     std::optional<std::vector<CheckResult>> results = chosenEntries(*options, error);
     if (!results) return refuseCommand("check", error);
+    if (options->list) return listEntries(*results);
     // Told before anything is started, so that a stop at any point ends what was started.
     CheckRun* running = nullptr;
     TerminationSignals stops([&running](int signal) {

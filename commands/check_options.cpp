@@ -91,6 +91,12 @@ const std::vector<CheckOption>& checkOptionTable() {
           true},
          [](Text, Text value, O& options, std::string&) { options.entries.push_back(value); },
          false},
+        {{"--list", "",
+          "print the descriptions of the entries that would be checked (of FILE, and of those "
+          "--entry names), one a line, and exit; characters a terminal would act on show as ?",
+          "Nothing is loaded, and no display is needed: a script can take the descriptions "
+          "for --entry from it."},
+         [](Text, Text, O& options, std::string&) { options.list = true; }},
         {{"--report", "DIR",
           "the report folder, made when missing; files of the same names in it are replaced "
           "(default: quillo-check-YYYYMMDD-HHMMSS in the working directory). It must be a "

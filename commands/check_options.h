@@ -23,6 +23,8 @@ struct CheckOptions {
     enum class Expect { Nothing, Difference, Same };
 
     bool help = false;
+    // The descriptions of the entries that would be checked are printed instead.
+    bool list = false;
     std::string file = "spoofs.txt";
     // spoofs.txt is read as the main window reads it; a list given with --file is a shell's text
     // file, whose lines may end in LF too.

@@ -226,6 +226,37 @@ TEST_F(CheckCommand, UnusableInputStopsBeforeAnyLoad) {
     EXPECT_FALSE(QDir(folder_.filePath("none")).exists());
 }
 
+// --list prints the descriptions of the entries a check would load, read as it would read
+// them: a --file list with LF, CR LF or CR line ends gives the same ones, spoofs.txt keeps the
+// main window's rule. It needs no display, and starts no helper.
+TEST_F(CheckCommand, ListPrintsTheEntriesAsTheyWouldBeChecked) {
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    noDisplay.remove("DISPLAY");
+    noDisplay.remove("WAYLAND_DISPLAY");
+    const auto list = [&](const QStringList& arguments) {
+        const QuilloRun run =
+            runQuillo(QStringList{"check", "--list"} + arguments, folder_.path(), noDisplay);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        return run.out;
+    };
+    const std::vector<std::string> lines = {"one;http://a.example/1;https://r.example/",
+                                            "two \x1b[2J;http://a.example/2;", "one;b.example;",
+                                            "three;http://a.example/3;https://r.example/?q"};
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::string text;
+        for (const std::string& line : lines) text += line + end;
+        std::ofstream(path("list.txt"), std::ios::binary | std::ios::trunc) << text;
+        SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+        EXPECT_EQ(list({"--file", "list.txt"}), "one\ntwo ?[2J\none\nthree\n");
+        EXPECT_EQ(list({"--file", "list.txt", "--entry", "three", "--entry", "one"}),
+                  "one\none\nthree\n");
+    }
+    writeSpoofFile("one;http://a.example/1;\ntwo;http://a.example/2;\r\nthree;b.example;\r\n");
+    EXPECT_EQ(list({}), "one\nthree\n");  // "two" is in the first entry's referrer
+    EXPECT_EQ(runningHelpers(), 0);
+}
+
 // A page whose screenshot cannot be made small: every pixel of the view another colour.
 constexpr char kNoisePage[] =
     "<!DOCTYPE html><title>Noise</title><style>body{margin:0}</style>"
