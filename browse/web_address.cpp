@@ -28,19 +28,86 @@ struct ParsedWebAddress {
     }
 };
 
-bool parseWebAddress(std::string_view text, GUriFlags flags, ParsedWebAddress& parsed) {
+// The flags of the parse by which an address is a web address or not (see isWebAddress).
+constexpr GUriFlags kWebAddressFlags = static_cast<GUriFlags>(
+    G_URI_FLAGS_SCHEME_NORMALIZE | G_URI_FLAGS_ENCODED_QUERY | G_URI_FLAGS_ENCODED_PATH);
+
+// The part of an address that GLib's parse found wrong, by its error's code; null when it does
+// not say.
+const char* partInError(int code) {
+    switch (code) {
+        case G_URI_ERROR_BAD_SCHEME:
+            return "scheme";
+        case G_URI_ERROR_BAD_USER:
+            return "user name";
+        case G_URI_ERROR_BAD_PASSWORD:
+            return "password";
+        case G_URI_ERROR_BAD_AUTH_PARAMS:
+            return "authentication parameters";
+        case G_URI_ERROR_BAD_HOST:
+            return "host";
+        case G_URI_ERROR_BAD_PORT:
+            return "port";
+        case G_URI_ERROR_BAD_PATH:
+            return "path";
+        case G_URI_ERROR_BAD_QUERY:
+            return "query";
+        case G_URI_ERROR_BAD_FRAGMENT:
+            return "fragment";
+        default:
+            return nullptr;
+    }
+}
+
+// Parses `text` into `parsed` when it is a web address; otherwise `problem`, when given,
+// receives why not, as webTargetProblem tells it.
+bool parseWebAddress(std::string_view text, GUriFlags flags, ParsedWebAddress& parsed,
+                     std::string* problem = nullptr) {
+    std::string unused;
+    std::string& why = problem ? *problem : unused;
     const std::string address(text);
-    parsed.uri = g_uri_parse(address.c_str(), flags, nullptr);
-    if (!parsed.uri) return false;
+    g_autoptr(GError) error = nullptr;
+    parsed.uri = g_uri_parse(address.c_str(), flags, &error);
+    if (!parsed.uri) {
+        const char* part = partInError(error->code);
+        why = std::string("The target address is malformed") + (part ? " in its " : "") +
+              (part ? part : "") + ": " + error->message;
+        return false;
+    }
     g_autofree char* scheme = g_ascii_strdown(g_uri_get_scheme(parsed.uri), -1);
-    if (!g_str_equal(scheme, "http") && !g_str_equal(scheme, "https")) return false;
+    if (!g_str_equal(scheme, "http") && !g_str_equal(scheme, "https")) {
+        why =
+            std::string("Only http and https addresses are checked, and the target's scheme is ") +
+            scheme;
+        return false;
+    }
     const char* host = g_uri_get_host(parsed.uri);
-    g_autofree char* ascii = host && *host ? g_hostname_to_ascii(host) : nullptr;
-    if (!ascii) return false;
+    if (!host || !*host) {
+        why = "The target address has no host";
+        return false;
+    }
+    g_autofree char* ascii = g_hostname_to_ascii(host);
+    if (!ascii) {
+        why = "The target address is malformed in its host: it is no host name";
+        return false;
+    }
     g_autofree char* lowerHost = g_ascii_strdown(ascii, -1);
     parsed.scheme = scheme;
     parsed.host = lowerHost;
     return true;
+}
+
+// What a host name holds that a browser refuses and GLib takes, in words; empty when none.
+std::string forbiddenInHost(const std::string& host) {
+    if (g_hostname_is_ip_address(host.c_str())) return {};
+    for (const char c : host) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == ' ') return "a space";
+        if (byte < 0x20 || byte == 0x7f) return "a control character";
+        if (std::string_view("<>^|%").find(c) != std::string_view::npos)
+            return std::string("\xE2\x80\x98") + c + "\xE2\x80\x99";  // ‘c’
+    }
+    return {};
 }
 
 }  // namespace
@@ -54,12 +121,7 @@ bool isWebAddress(std::string_view text) { return browserForm(text).has_value();
 
 std::optional<std::string> browserForm(std::string_view text) {
     ParsedWebAddress parsed;
-    if (!parseWebAddress(
-            text,
-            static_cast<GUriFlags>(G_URI_FLAGS_SCHEME_NORMALIZE | G_URI_FLAGS_ENCODED_QUERY |
-                                   G_URI_FLAGS_ENCODED_PATH),
-            parsed))
-        return std::nullopt;
+    if (!parseWebAddress(text, kWebAddressFlags, parsed)) return std::nullopt;
     g_autoptr(GUri) normal =
         g_uri_build(G_URI_FLAGS_ENCODED, parsed.scheme.c_str(), g_uri_get_userinfo(parsed.uri),
                     parsed.host.c_str(), g_uri_get_port(parsed.uri), g_uri_get_path(parsed.uri),
@@ -74,6 +136,15 @@ std::optional<WebOrigin> webOriginOf(std::string_view text) {
     const int port = g_uri_get_port(parsed.uri);
     const int defaultPort = parsed.scheme == "http" ? kHttpPort : kHttpsPort;
     return WebOrigin{parsed.scheme, parsed.host, port != -1 ? port : defaultPort};
+}
+
+std::string webTargetProblem(std::string_view target) {
+    ParsedWebAddress parsed;
+    std::string problem;
+    if (!parseWebAddress(target, kWebAddressFlags, parsed, &problem)) return problem;
+    if (const std::string forbidden = forbiddenInHost(parsed.host); !forbidden.empty())
+        return "The target address is malformed in its host: no host name holds " + forbidden;
+    return {};
 }
 
 }  // namespace quillo

@@ -19,6 +19,14 @@ std::string withAssumedScheme(std::string address);
 // document.referrer can name, and the only kind a check loads.
 bool isWebAddress(std::string_view text);
 
+// Why a check does not load `target`, as a sentence for the user; empty when it is a web address
+// (as isWebAddress tells) whose host a browser takes. It names the part that is wrong: the one
+// GLib's parse could not read, with GLib's own words ("The target address is malformed in its
+// host: Invalid IPv6 address ‘[::1’ in URI"); a scheme other than http and https; no host; or a
+// host that holds what no host name may (a space, a control character, < > ^ | %), which GLib
+// takes and a browser refuses.
+std::string webTargetProblem(std::string_view target);
+
 // The address as browsers write it: the scheme and host in lower case, the host in ASCII
 // (IDNA), "/" for an empty path, no default port, no fragment. Nothing when it is no web
 // address.

@@ -4,6 +4,7 @@
 
 #include "base/quillo_error.h"
 #include "browse/spoof_target.h"
+#include "browse/web_address.h"
 #include "catalogue/spoof_file.h"
 
 namespace quillo::commands {
@@ -60,6 +61,8 @@ CheckEntry prepareCheckEntry(const SpoofLine& line) {
     }
     if (entry.refusal.empty() && entry.target.empty())
         entry.refusal = "The entry has no target address";
+    // A target no browser could load is the entry's own fault: it is not loaded, nor again.
+    if (entry.refusal.empty()) entry.refusal = webTargetProblem(entry.target);
     return entry;
 }
 

@@ -13,7 +13,9 @@ struct CheckEntry {
     std::string description;
     std::string target;    // as the browser gets it; as in the file when refused
     std::string referrer;  // the Referer's value, exactly as sent
-    std::string refusal;   // why the entry cannot be loaded (a line break); empty otherwise
+    // Why the entry cannot be loaded (a line break, a target that is no web address, see
+    // webTargetProblem); empty otherwise.
+    std::string refusal;
 };
 
 // The entries of the spoof file at `path`, read as the main window reads spoofs.txt but with its

@@ -174,6 +174,33 @@ TEST_F(CheckCommand, EntriesThatAllPassGiveExit0) {
     EXPECT_TRUE(waitUntil([] { return runningHelpers() == 0; }, kHelperWait));
 }
 
+// A target no browser could load is the entry's own fault: it is refused before any load, with
+// the part that is wrong, and --retries does not load it again.
+TEST_F(CheckCommand, AMalformedTargetIsRefusedAndNotRetried) {
+    LoopbackHttpServer site;
+    writeSpoofFile(
+        "ipv6;http://[::1;https://ref.example/\r\nport;http://127.0.0.1:99999/;\r\n"
+        "space;http://a b.example/;\r\nfine;" +
+        site.url("/fine") + ";https://ref.example/\r\n");
+    const QuilloRun run = runQuillo({"check", "--retries", "2", "--report", "out"}, folder_.path());
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(run.out.rfind("1 of 4 entries passed, 3 failed", 0), 0u) << run.out;
+    std::map<std::string, QJsonObject> entries = report("out");
+    // WebKit's own refusal of a space in the host was a failed load, and loaded again.
+    for (const auto& [name, part] : {std::pair<const char*, const char*>{"ipv6", "host"},
+                                     {"port", "port"},
+                                     {"space", "host"}}) {
+        EXPECT_EQ(entries[name]["attempts"].toInt(), 1) << name;
+        EXPECT_EQ(
+            json(entries[name]["error"])
+                .rfind(std::string("The target address is malformed in its ") + part + ": ", 0),
+            0u)
+            << json(entries[name]["error"]);
+        EXPECT_TRUE(entries[name]["hops"].toArray().isEmpty()) << name;
+    }
+    EXPECT_TRUE(entries["fine"]["passed"].toBool());
+}
+
 // Entries that cannot be loaded are told one after the other without nesting a call for each:
 // a long run of them fits a small stack.
 TEST_F(CheckCommand, ALongRunOfEntriesThatCannotLoadIsReportedWhole) {

@@ -187,6 +187,39 @@ TEST(CheckEntries, TheFileIsReadAsTheMainWindowReadsItAndNeverWritten) {
     EXPECT_NE(error.find("there is no spoof file"), std::string::npos);
 }
 
+// A target no browser could load is refused before any load, saying which part is wrong (with
+// GLib's words, which name the part's text in any language).
+TEST(CheckEntries, ATargetThatIsNoWebAddressIsRefusedSayingWhichPartIsWrong) {
+    const std::string quoted = "\xE2\x80\x98|\xE2\x80\x99";
+    const struct {
+        std::string target;
+        std::vector<std::string> refusal;  // parts of it; none: loaded
+    } cases[] = {
+        {"http://[::1", {"The target address is malformed in its host: ", "[::1"}},
+        {"http://[::1]:8080/", {}},
+        {"http://127.0.0.1:99999/", {"The target address is malformed in its port: ", "99999"}},
+        {"http://a.example:port/", {"malformed in its port: ", "port"}},
+        {"http://a.example/%zz", {"malformed in its path: "}},
+        {"http://a.example/?q=%", {"malformed in its query: "}},
+        {"http://a b.example/", {"malformed in its host: no host name holds a space"}},
+        {"http://a|b.example/", {"malformed in its host: no host name holds " + quoted}},
+        {"http://a%25b.example/", {"no host name holds \xE2\x80\x98%\xE2\x80\x99"}},
+        {"http://a%09b.example/", {"no host name holds a control character"}},
+        {"ftp://a.example/",
+         {"Only http and https addresses are checked, and the target's scheme is ftp"}},
+        {"file:///etc/passwd", {"scheme is file"}},
+        {"https://", {"The target address has no host"}},
+        {"a.example/a b?x=%41", {}},  // a space in the path is sent encoded
+        {"HTTPS://A.example/", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string refusal = prepareCheckEntry({"d", c.target, "https://r/"}).refusal;
+        EXPECT_EQ(refusal.empty(), c.refusal.empty()) << c.target << ": " << refusal;
+        for (const std::string& part : c.refusal)
+            EXPECT_NE(refusal.find(part), std::string::npos) << c.target << ": " << refusal;
+    }
+}
+
 // A list for --file is a shell's text file: LF, CR LF and CR each end a line, and the entries
 // are the same whichever it uses. spoofs.txt keeps the main window's rule, where LF ends none.
 TEST(CheckEntries, AListGivenWithFileEndsItsLinesInLfCrLfOrCr) {
