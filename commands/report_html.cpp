@@ -1,7 +1,7 @@
 #include "commands/report_html.h"
 
 #include <QStringList>
-#include <initializer_list>
+#include <algorithm>
 
 #include "browse/hop_text.h"
 #include "commands/check_summary.h"
@@ -10,152 +10,349 @@
 namespace quillo::commands {
 namespace {
 
-constexpr char kHead[] =
-    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quillo check</title>\n"
-    "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
-    "td,th{border:1px solid #999;padding:4px;vertical-align:top}"
-    "td{max-width:24em;overflow-wrap:anywhere}tr.failed{background:#fdd}ol{margin:0;padding-"
-    "left:1.2em}pre{white-space:pre-wrap;font-size:small}"
-    "</style></head><body>\n<h1>Quillo check</h1>\n";
+// The pictures' size as the helper takes them, so that a page keeps their room before they load.
+constexpr int kPictureWidth = 1024;
+constexpr int kPictureHeight = 768;
+
+// The page's look, in one sheet: a summary bar, then a row per entry (a grid of the verdict's
+// chip, the description, the landing address and the reason) that opens onto its details. The
+// rows' columns keep their widths whatever their texts, so that a long address wraps in its own
+// column, at its "/" and "?" first.
+constexpr char kStyle[] =
+    ":root{--passed:#1a7f37;--failed:#cf222e;--flaky:#9a6700;--line:#d0d7de;--muted:#57606a;"
+    "--shade:#f6f8fa}"
+    "*{box-sizing:border-box}"
+    "body{margin:0;font:15px/1.45 system-ui,-apple-system,'Segoe UI',sans-serif;color:#1f2328;"
+    "background:#fff}"
+    "header{position:sticky;top:0;z-index:1;display:flex;flex-wrap:wrap;align-items:baseline;"
+    "gap:.3rem 1.5rem;padding:.6rem 1.5rem;background:var(--shade);"
+    "border-bottom:1px solid var(--line)}"
+    "h1{margin:0;font-size:1.2rem}"
+    ".counts{display:flex;flex-wrap:wrap;align-items:baseline;gap:.4rem;margin:0}"
+    "main{max-width:120rem;margin:0 auto;padding:.5rem 1.5rem 2rem}"
+    ".note{margin:.5rem 0;color:var(--muted);font-size:.9em}"
+    ".chip{display:inline-block;min-width:5.2em;padding:.05em .6em;border-radius:1em;"
+    "color:#fff;font-size:.85em;font-weight:600;text-align:center;"
+    "-webkit-print-color-adjust:exact;print-color-adjust:exact}"
+    ".chip.passed{background:var(--passed)}.chip.failed{background:var(--failed)}"
+    ".chip.flaky{background:var(--flaky)}"
+    ".columns,summary{display:grid;grid-template-columns:1rem 5.6rem minmax(9rem,1.1fr) "
+    "minmax(12rem,2fr) minmax(10rem,1.3fr);gap:.2rem 1rem;align-items:baseline;"
+    "padding:.45rem .5rem}"
+    ".columns{color:var(--muted);font-size:.8rem;text-transform:uppercase;letter-spacing:.04em;"
+    "border-bottom:1px solid var(--line);border-left:4px solid transparent}"
+    "details{border-bottom:1px solid var(--line);border-left:4px solid var(--passed)}"
+    "details.failed{border-left-color:var(--failed)}details.flaky{border-left-color:var(--flaky)}"
+    "summary{cursor:pointer;list-style:none}summary::-webkit-details-marker{display:none}"
+    "summary::before{content:'\\25B8';color:var(--muted)}"
+    "details[open]>summary::before{content:'\\25BE'}"
+    "summary:hover{background:var(--shade)}"
+    "summary>*,td{min-width:0;overflow-wrap:break-word}"
+    ".number{color:var(--muted);font-weight:400;margin-right:.4em}"
+    ".description{font-weight:600}"
+    ".address{font-family:ui-monospace,'DejaVu Sans Mono',monospace;font-size:.85em}"
+    "summary .address,summary .reason{display:-webkit-box;-webkit-box-orient:vertical;"
+    "-webkit-line-clamp:2;overflow:hidden}"
+    ".none{color:var(--muted);font-style:italic}"
+    ".more{padding:.4rem 1rem 1.2rem 1.9rem}"
+    ".pictures{display:grid;grid-template-columns:repeat(2,minmax(0,1fr));gap:1rem;"
+    "max-width:calc(2 * 1024px + 1rem)}"
+    ".pictures.one{grid-template-columns:minmax(0,1024px)}"
+    "figure{margin:0}"
+    "figure img{display:block;width:100%;height:auto;border:1px solid var(--line)}"
+    "figcaption{color:var(--muted);font-size:.85em}"
+    "h3{margin:1rem 0 .3rem;font-size:1rem}"
+    "table{border-collapse:collapse;width:100%;table-layout:fixed}"
+    "th,td{padding:.2rem .8rem .2rem 0;text-align:left;vertical-align:top}"
+    ".facts th{width:11em;color:var(--muted);font-weight:600}"
+    ".parameters{max-width:60rem}.parameters th{color:var(--muted);font-weight:600}"
+    ".parameters col.what{width:7em}.parameters col.name{width:30%}"
+    ".lost,.changed,.differs{color:var(--failed);font-weight:600}"
+    "ol{margin:0;padding-left:1.6em}li{margin-bottom:.35rem}li>span{display:block}"
+    "pre{margin:.3rem 0;padding:.5rem;white-space:pre-wrap;overflow-wrap:break-word;"
+    "font-size:.85em;background:var(--shade);border-radius:4px}"
+    "@media (max-width:1100px){main,header{padding-left:.8rem;padding-right:.8rem}"
+    ".columns,summary{grid-template-columns:1rem 5.6rem minmax(8rem,1fr) minmax(10rem,1.6fr) "
+    "minmax(8rem,1fr);gap:.2rem .7rem}.more{padding-left:1rem}}"
+    "@media (min-width:1900px){.pictures.three{grid-template-columns:repeat(3,minmax(0,1fr));"
+    "max-width:calc(3 * 1024px + 2rem)}}"
+    // On paper every entry is open, its pictures in one row.
+    "@media print{body{font-size:10pt}header{position:static}"
+    "details::details-content{content-visibility:visible;display:block}"
+    "summary::before{content:''}summary{break-after:avoid}"
+    "summary .address,summary .reason{display:block}"
+    ".pictures,.pictures.three{grid-template-columns:repeat(3,minmax(0,1fr))}"
+    ".pictures.one{grid-template-columns:minmax(0,2fr) minmax(0,1fr)}"
+    "figure,tr,li{break-inside:avoid}}";
 
 QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 QString escaped(const std::string& text) { return escaped(textOf(text)); }
-QString escaped(const std::optional<std::string>& text) {
-    return text ? escaped(*text) : QString();
+
+// A whole element, around markup already made; `attributes` are written as given.
+QString element(const char* tag, const QString& inner, const QString& attributes = {}) {
+    return QString("<%1%2>").arg(tag, attributes.isEmpty() ? QString() : " " + attributes) + inner +
+           QString("</%1>").arg(tag);
+}
+QString span(const char* className, const QString& inner) {
+    return element("span", inner, QString("class=\"%1\"").arg(className));
 }
 
-// A whole element, around markup already made.
-QString element(const char* tag, const QString& inner) {
-    return QString("<%1>").arg(tag) + inner + QString("</%1>").arg(tag);
-}
-QString cell(const QString& inner) { return element("td", inner); }
-
-// Each hop an item, its lines (see hopLines) one under the other.
-QString hopsHtml(const std::vector<SpoofHop>& hops) {
-    QString items;
-    for (const SpoofHop& hop : hops) {
-        QStringList lines;
-        for (const std::string& line : hopLines(hop)) lines.append(escaped(line));
-        items += element("li", lines.join("<br>"));
+// An address escaped, with a line break allowed after each "/", "?" and "&" (after the last of
+// a run of them), so that a long one wraps between its parts rather than anywhere.
+QString addressHtml(const std::string& address) {
+    const QString text = textOf(address);
+    const auto separates = [](QChar c) { return c == '/' || c == '?' || c == '&'; };
+    QString html;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!separates(text[i]) || (i + 1 < text.size() && separates(text[i + 1]))) continue;
+        html += escaped(text.mid(start, i + 1 - start)) + "<wbr>";
+        start = i + 1;
     }
-    return element("ol", items);
+    return html + escaped(text.mid(start));
+}
+QString addressSpan(const std::string& address) { return span("address", addressHtml(address)); }
+
+// What the entry's chip and border say: "passed", "flaky" (it passed, on a later load of one of
+// its loads) or "failed".
+const char* verdictKind(const CheckResult& result) {
+    return !result.passed ? "failed" : result.flaky() ? "flaky" : "passed";
 }
 
-QString thumbnail(const QString& file, const char* alt) {
-    const QString name = escaped(file);
-    return name.isEmpty() ? QString()
-                          : "<a href=\"" + name + "\"><img src=\"" + name +
-                                "\" width=\"256\" alt=\"" + alt + "\"></a>";
-}
-
-QString verdictCell(const CheckResult& result) {
+// The verdict in full: "failed: status 404", "passed (flaky: ...)".
+QString verdictText(const CheckResult& result) {
     QString verdict = result.passed ? QString("passed") : "failed: " + escaped(result.failure);
     if (result.flaky()) verdict += " (flaky: " + escaped(flakyLoads(result)) + ")";
-    return cell(verdict);
+    return verdict;
 }
 
-// With --compare: the difference's picture and what differs, or why the two were not compared.
-QString comparisonCells(const CheckResult& result) {
+// The row's reason, short: why it failed; for an entry that passed, what the comparison found,
+// or the status it landed on.
+QString shortReason(const CheckResult& result) {
+    if (!result.passed) return escaped(result.failure);
+    QString reason;
+    if (result.comparison)
+        reason =
+            result.comparison->answers ? "answers the referrer" : "the same without the referrer";
+    else if (result.spoof.record.status)
+        reason = "status " + QString::number(*result.spoof.record.status);
+    if (result.flaky()) reason += (reason.isEmpty() ? "" : "; ") + escaped(flakyLoads(result));
+    return reason;
+}
+
+// Where the journey settled; the target, marked so, when it settled nowhere.
+QString landingHtml(const CheckResult& result) {
+    const SpoofRecord& record = result.spoof.record;
+    if (record.finalAddress) return addressSpan(*record.finalAddress);
+    return addressSpan(result.entry.target) + " " + span("none", "not loaded");
+}
+
+QString descriptionHtml(const CheckResult& result, size_t number) {
+    const QString text = result.entry.description.empty() ? span("none", "no description")
+                                                          : escaped(result.entry.description);
+    return span("description", span("number", QString::number(number)) + text);
+}
+
+QString summaryRow(const CheckResult& result, size_t number) {
+    const char* kind = verdictKind(result);
+    return element("summary", element("span", kind, QString("class=\"chip %1\"").arg(kind)) +
+                                  descriptionHtml(result, number) +
+                                  span("landing", landingHtml(result)) +
+                                  span("reason", shortReason(result)));
+}
+
+QString figure(const QString& file, const char* caption) {
+    const QString name = escaped(file);
+    return element("figure", element("a",
+                                     "<img src=\"" + name + "\" alt=\"" + caption + "\" width=\"" +
+                                         QString::number(kPictureWidth) + "\" height=\"" +
+                                         QString::number(kPictureHeight) + "\" loading=\"lazy\">",
+                                     "href=\"" + name + "\"") +
+                                 element("figcaption", caption));
+}
+
+// The entry's pictures side by side: the spoof's, and with --compare the control's and the
+// difference's.
+QString picturesHtml(const CheckResult& result) {
+    QStringList figures;
+    if (!result.spoof.screenshot.isEmpty())
+        figures.append(figure(result.spoof.screenshot, "with the referrer"));
+    if (result.control && !result.control->screenshot.isEmpty())
+        figures.append(figure(result.control->screenshot, "without the referrer"));
+    if (!result.diffScreenshot.isEmpty())
+        figures.append(figure(result.diffScreenshot, "what differs, in red"));
+    if (figures.isEmpty()) return {};
+    const char* count = figures.size() == 1 ? "one" : figures.size() == 2 ? "two" : "three";
+    return element("div", figures.join(""), QString("class=\"pictures %1\"").arg(count));
+}
+
+QString fact(const char* name, const QString& value) {
+    return element("tr", element("th", name) + element("td", value));
+}
+
+// The entry's texts, one a row: the verdict in full, what was sent, where it landed and what
+// that page said.
+QString factsHtml(const CheckResult& result) {
+    const CheckEntry& entry = result.entry;
+    const SpoofRecord& record = result.spoof.record;
+    const bool sent = entry.refusal.empty();
+    QString rows = fact("Verdict", verdictText(result)) + fact("Target", addressHtml(entry.target));
+    if (sent) rows += fact("Referrer sent", addressHtml(entry.referrer));
+    if (record.finalAddress) {
+        QString landed = addressHtml(*record.finalAddress);
+        if (record.status) landed += " (" + QString::number(*record.status) + ")";
+        rows += fact("Landed on", landed);
+    }
+    if (record.timedOut) rows += fact("Time", "the load did not end in time");
+    if (record.documentReferrer) {
+        QString documentReferrer = addressHtml(*record.documentReferrer);
+        if (record.referrerMatches == false)
+            documentReferrer += " " + span("differs", "differs from the header");
+        rows += fact("document.referrer", documentReferrer);
+    }
+    if (record.landingDocumentReferrer)
+        rows +=
+            fact("Landing page's document.referrer", addressHtml(*record.landingDocumentReferrer));
+    if (record.title) rows += fact("Title", escaped(*record.title));
+    // The error is told once: as the verdict's reason when it is that.
+    const std::string error = sent ? record.error.value_or("") : entry.refusal;
+    if (!error.empty() && error != result.failure) rows += fact("Error", escaped(error));
+    if (!result.screenshotError.empty())
+        rows += fact("Pictures", "no picture: " + escaped(result.screenshotError));
+    QStringList archives;
+    for (const LoadResult* load : {&result.spoof, result.control ? &*result.control : nullptr})
+        if (load && !load->archive.isEmpty())
+            archives.append(
+                element("a", escaped(load->archive), "href=\"" + escaped(load->archive) + "\""));
+    if (!archives.isEmpty()) rows += fact("Requests as HAR", archives.join(", "));
+    if (result.seconds > 0)
+        rows += fact("Checked in", QString::number(result.seconds, 'f', 1) + " s");
+    return element("table", element("colgroup", "<col><col>") + rows, "class=\"facts\"");
+}
+
+// Each request of the journey an item, its lines (see hopLines) one under the other.
+QString hopsHtml(const std::vector<SpoofHop>& hops) {
+    if (hops.empty()) return {};
+    QString items;
+    for (const SpoofHop& hop : hops) {
+        QString lines;
+        for (const std::string& line : hopLines(hop)) lines += element("span", addressHtml(line));
+        items += element("li", lines);
+    }
+    return element("h3", "Requests") + element("ol", items);
+}
+
+QString parameterRow(const char* what, const std::string& name, const QString& value) {
+    return element("tr", element("td", span(what, what)) + element("td", escaped(name)) +
+                             element("td", value));
+}
+
+// What became of each query parameter of the target on the way to the landing page.
+QString parametersHtml(const std::optional<JourneyParameters>& parameters) {
+    if (!parameters) return {};
+    const auto at = [](size_t request) { return " (at request " + QString::number(request) + ")"; };
+    QString rows;
+    for (const auto& kept : parameters->kept)
+        rows += parameterRow("kept", kept.name, escaped(kept.value));
+    for (const auto& changed : parameters->changed)
+        rows += parameterRow(
+            "changed", changed.name,
+            escaped(changed.was) + " \u2192 " + escaped(changed.now) + at(changed.request));
+    for (const auto& lost : parameters->lost)
+        rows += parameterRow("lost", lost.name, escaped(lost.value) + at(lost.request));
+    for (const auto& added : parameters->added)
+        rows += parameterRow("added", added.name, escaped(added.value));
+    const QString heading = element("h3", "Query parameters");
+    if (rows.isEmpty()) return heading + element("p", escaped(parametersInWords(*parameters)));
+    return heading + element("table",
+                             "<colgroup><col class=\"what\"><col class=\"name\"><col></colgroup>" +
+                                 element("tr", element("th", "") + element("th", "Name") +
+                                                   element("th", "Value")) +
+                                 rows,
+                             "class=\"parameters\"");
+}
+
+// With --compare: what differs without the referrer, and the visible text's difference; or
+// why the two were not compared.
+QString comparisonHtml(const CheckResult& result) {
+    const QString heading = element("h3", "With and without the referrer");
     if (!result.comparison)
-        return cell({}) + cell(result.notCompared.empty()
-                                   ? QString()
-                                   : "not compared: " + escaped(result.notCompared));
+        return result.notCompared.empty()
+                   ? QString()
+                   : heading + element("p", "not compared: " + escaped(result.notCompared));
     const Comparison& comparison = *result.comparison;
-    QString what = comparison.answers ? element("strong", "answers the referrer")
-                                      : QString("the same without the referrer");
+    QString html = element("p", comparison.answers ? element("strong", "answers the referrer")
+                                                   : QString("the same without the referrer"));
     if (!comparison.differences.empty()) {
         QString items;
         for (const std::string& line : comparison.differences)
-            items += element("li", escaped(line));
-        what += element("ul", items);
+            items += element("li", addressHtml(line));
+        html += element("ul", items);
     }
     if (!comparison.textDiff.empty()) {
         QString lines;
         for (const std::string& line : comparison.textDiff) lines += escaped(line) + "\n";
-        what += element("pre", lines);
+        html += element("pre", lines);
     }
-    return cell(thumbnail(result.diffScreenshot, "difference")) + cell(what);
+    return heading + html;
 }
 
-QString landedCell(const CheckResult& result) {
-    const SpoofRecord& record = result.spoof.record;
-    QString landed = escaped(record.finalAddress);
-    if (record.status) landed += " (" + QString::number(*record.status) + ")";
-    if (record.timedOut) landed += " (timed out)";
-    if (result.parameters) landed += "<br>Query: " + escaped(parametersInWords(*result.parameters));
-    return cell(landed);
-}
-
-QString documentReferrerCell(const SpoofRecord& record) {
-    QString documentReferrer = escaped(record.documentReferrer);
-    if (record.referrerMatches == false)
-        documentReferrer += " " + element("strong", "differs from the header");
-    return cell(documentReferrer);
-}
-
-QString rowHtml(const CheckResult& result, bool compared) {
-    const CheckEntry& entry = result.entry;
-    const SpoofRecord& record = result.spoof.record;
-    const bool sent = entry.refusal.empty();
-    QString cells =
-        verdictCell(result) + cell(result.screenshotError.empty()
-                                       ? thumbnail(result.spoof.screenshot, "screenshot")
-                                       : "no picture: " + escaped(result.screenshotError));
-    if (compared)
-        cells += cell(thumbnail(result.control ? result.control->screenshot : QString(),
-                                "without the referrer")) +
-                 comparisonCells(result);
-    cells += cell(escaped(entry.description)) + cell(escaped(entry.target)) +
-             cell(sent ? escaped(entry.referrer) : QString()) + cell(hopsHtml(record.hops)) +
-             landedCell(result) + documentReferrerCell(record) + cell(escaped(record.title)) +
-             cell(sent ? escaped(record.error) : escaped(entry.refusal));
-    return "<tr class=\"" + QString(result.passed ? "passed" : "failed") + "\">" + cells +
-           "</tr>\n";
-}
-
-QString headerCells(std::initializer_list<const char*> names) {
-    QString cells;
-    for (const char* name : names) cells += element("th", name);
-    return cells;
-}
-
-QString headerRow(bool compared) {
-    return element("tr", headerCells({"Result", "With the referrer"}) +
-                             (compared ? headerCells({"Without", "Difference", "Comparison"})
-                                       : QString()) +
-                             headerCells({"Description", "Target", "Referrer sent", "Requests",
-                                          "Landed on", "document.referrer", "Title", "Error"})) +
+// One entry: its row, and what it opens onto. `number` is its place in the file, from 1, as its
+// pictures are named.
+QString entryHtml(const CheckResult& result, size_t number, int digits) {
+    const QString id = QString("entry-%1").arg(number, digits, 10, QChar('0'));
+    const QString more = picturesHtml(result) + factsHtml(result) +
+                         hopsHtml(result.spoof.record.hops) + parametersHtml(result.parameters) +
+                         comparisonHtml(result);
+    return element("details", summaryRow(result, number) + element("div", more, "class=\"more\""),
+                   QString("class=\"entry %1\" id=\"%2\"").arg(verdictKind(result), id)) +
            "\n";
 }
 
-QString summaryParagraph(const CheckCounts& counts) {
-    QString summary = QString::number(counts.entries) +
-                      " entries: " + QString::number(counts.passed) + " passed, " +
-                      QString::number(counts.failed) + " failed, " + QString::number(counts.flaky) +
-                      " flaky";
+QString chip(const char* kind, const QString& text) {
+    return element("span", text, QString("class=\"chip %1\"").arg(kind));
+}
+
+QString countsHtml(const CheckCounts& counts) {
+    QString html = chip("failed", QString::number(counts.failed) + " failed") +
+                   chip("passed", QString::number(counts.passed) + " passed");
+    if (counts.flaky > 0) html += chip("flaky", QString::number(counts.flaky) + " flaky");
+    html += element("span", "of " + QString::number(counts.entries) + " entries");
     if (counts.compared > 0)
-        summary += ", " + QString::number(counts.answering) + " answer the referrer";
-    return "<p class=\"summary\">" + summary + ".</p>\n";
+        html +=
+            element("span", "\u00b7 " + QString::number(counts.answering) + " answer the referrer");
+    return element("p", html, "class=\"counts\"");
 }
 
 }  // namespace
 
 QByteArray reportHtml(const std::vector<CheckResult>& results) {
     const CheckCounts counts = countResults(results);
-    const bool compared = counts.compared > 0;
-    QString html = kHead + summaryParagraph(counts);
-    if (compared)
+    const QString title = "Quillo check: " + QString::number(counts.passed) + " of " +
+                          QString::number(counts.entries) + " passed";
+    QString html =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">" +
+        element("title", title) + element("style", kStyle) + "</head><body>\n" +
+        element("header", element("h1", "Quillo check") + countsHtml(counts)) + "\n<main>\n";
+    if (counts.compared > 0)
         html += element("p",
                         "Each entry was loaded with its referrer and again as an address typed, "
                         "without one. Compared: " +
-                            escaped(comparisonTolerance()) + ".") +
+                            escaped(comparisonTolerance()) + ".",
+                        "class=\"note\"") +
                 "\n";
-    QString rows = "\n" + headerRow(compared);
+    html += element("div",
+                    "<span></span>" + element("span", "Result") + element("span", "Description") +
+                        element("span", "Landed on") + element("span", "Why"),
+                    "class=\"columns\" aria-hidden=\"true\"") +
+            "\n";
+    const int digits = std::max(3, static_cast<int>(QString::number(results.size()).size()));
     // Failed entries first, each group in file order.
     for (const bool passed : {false, true})
-        for (const CheckResult& result : results)
-            if (result.passed == passed) rows += rowHtml(result, compared);
-    return (html + element("table", rows) + "\n</body></html>\n").toUtf8();
+        for (size_t i = 0; i < results.size(); ++i)
+            if (results[i].passed == passed) html += entryHtml(results[i], i + 1, digits);
+    return (html + "</main>\n</body></html>\n").toUtf8();
 }
 
 }  // namespace quillo::commands

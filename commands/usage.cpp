@@ -80,7 +80,8 @@ constexpr char kCheck[] =
     "DIR: report.json (per entry: each request with how it was reached and the Referer and\n"
     "Sec-Fetch-Site it carried, the settled address, its status, document.referrer, the\n"
     "title, which query parameters reached it, any error), one PNG screenshot per entry, and\n"
-    "index.html, a table with thumbnails to open in a browser. spoofs.txt is never written.\n";
+    "index.html, a row per entry that opens onto its pictures and requests, to read in a\n"
+    "browser. spoofs.txt is never written.\n";
 constexpr char kCheckEnd[] =
     "On a terminal it shows its progress; at the end it prints a one-line summary.\n"
     "Like every web view it needs a display; on a server, run it under xvfb-run:\n"

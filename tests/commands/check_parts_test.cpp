@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <fstream>
@@ -423,6 +424,105 @@ TEST(CheckReport, TheIndexEscapesEveryText) {
           "Sec-Fetch-Site: cross-&lt;site&gt;", "<img src=\"entry-001.png\"",
           "differs from the header", "failed: document.referrer &lt;differs&gt;"})
         EXPECT_NE(html.find(escaped), std::string::npos) << escaped;
+}
+
+// The ids of the entries' <details> in `html`, in order ("entry-001"), each checked to open with
+// its row: a <summary> whose chip says its verdict.
+std::vector<std::string> detailsIds(const std::string& html) {
+    static const QRegularExpression details(
+        "<details class=\"entry (\\w+)\" id=\"(entry-\\d+)\"><summary><span class=\"chip "
+        "(\\w+)\">(\\w+)<");
+    std::vector<std::string> ids;
+    for (const QRegularExpressionMatch& match : details.globalMatch(QString::fromStdString(html))) {
+        EXPECT_EQ(match.captured(1), match.captured(3));
+        EXPECT_EQ(match.captured(3), match.captured(4));
+        ids.push_back(match.captured(2).toStdString());
+    }
+    EXPECT_EQ(ids.size(), static_cast<size_t>(QString::fromStdString(html).count("<details")));
+    EXPECT_EQ(ids.size(), static_cast<size_t>(QString::fromStdString(html).count("</details>")));
+    return ids;
+}
+
+// The page loads nothing but the report's own files: no script, no style or font from anywhere,
+// every link and picture a file of the folder.
+void expectOnlyItsOwnFiles(const std::string& html) {
+    for (const char* loads : {"<script", "<link", "<iframe", "@import", "url(", "srcset"})
+        EXPECT_EQ(html.find(loads), std::string::npos) << loads;
+    static const QRegularExpression reference("(?:src|href)=\"([^\"]*)\"");
+    static const QRegularExpression ownFile(
+        "^(?:entry-\\d+(?:-control|-diff)?\\.(?:png|har)|index(?:-\\d+)?\\.html)$");
+    for (const QRegularExpressionMatch& match : reference.globalMatch(QString::fromStdString(html)))
+        EXPECT_TRUE(ownFile.match(match.captured(1)).hasMatch()) << match.captured(1).toStdString();
+}
+
+// Each entry is one row that opens onto its details: its pictures, its requests with how each
+// was reached, its query parameters and what differs without the referrer.
+TEST(CheckReport, EachEntryOpensOntoItsDetails) {
+    std::vector<CheckResult> results = hostileEntries();
+    CheckResult journey;
+    journey.entry = {"journey", "http://t.example/?utm_source=a&gclid=1", "https://r.example/", ""};
+    journey.spoof.record = landed(200, true);
+    journey.spoof.record.finalAddress = "http://t.example/landed?utm_source=a";
+    journey.spoof.record.hops = {{"GET",
+                                  "http://t.example/?utm_source=a&gclid=1",
+                                  "https://r.example/",
+                                  200u,
+                                  {},
+                                  false,
+                                  "cross-site",
+                                  HopKind::Target,
+                                  {},
+                                  {}},
+                                 {"GET",
+                                  "http://t.example/landed?utm_source=a",
+                                  "http://t.example/",
+                                  200u,
+                                  {},
+                                  false,
+                                  "same-origin",
+                                  HopKind::MetaRefresh,
+                                  500u,
+                                  812u}};
+    journey.spoof.screenshot = "entry-003.png";
+    journey.control = LoadResult{landed(200, true), {}, "entry-003-control.png", 1, false, {}};
+    journey.diffScreenshot = "entry-003-diff.png";
+    journey.comparison = Comparison{
+        true, {"title: \"A\" with the referrer, \"B\" without"}, {"- B", "+ A"}, 0.25, {}};
+    journey.spoof.archive = "entry-003.har";
+    journey.parameters = journeyParametersOf(journey.spoof.record);
+    journey.passed = true;
+    results.push_back(journey);
+    judge(results[1], CheckOptions());  // the refused entry fails by its refusal
+    const std::string html = reportHtml(results).toStdString();
+    expectOnlyItsOwnFiles(html);
+    // Failed ones first, in file order.
+    EXPECT_EQ(detailsIds(html), (std::vector<std::string>{"entry-001", "entry-002", "entry-003"}));
+
+    const std::string third = html.substr(html.find("id=\"entry-003\""));
+    for (const char* part :
+         {"<img src=\"entry-003.png\"", "<img src=\"entry-003-control.png\"",
+          "<img src=\"entry-003-diff.png\"", "href=\"entry-003.har\"",
+          "Reached by: the page's meta refresh (after 500 ms), 812 ms after the first request",
+          "<span class=\"lost\">lost</span></td><td>gclid</td><td>1 (at request 2)",
+          "<span class=\"kept\">kept</span></td><td>utm_source</td><td>a</td>",
+          "<li>title: &quot;A&quot; with the referrer, &quot;B&quot; without</li>",
+          "<pre>- B\n+ A\n</pre>", "<td>passed</td>"})
+        EXPECT_NE(third.find(part), std::string::npos) << part;
+    // The row: its chip, its description, where it landed (breaking after "/", "?" and "&"),
+    // and a short reason.
+    EXPECT_NE(third.find("<summary><span class=\"chip passed\">passed</span><span "
+                         "class=\"description\"><span class=\"number\">3</span>journey</span>"
+                         "<span class=\"landing\"><span class=\"address\">http://<wbr>t.example/"
+                         "<wbr>landed?<wbr>utm_source=a</span></span><span class=\"reason\">"
+                         "answers the referrer</span></summary>"),
+              std::string::npos)
+        << third.substr(0, 600);
+    // An error is told once: the refused entry's reason is its refusal, with no row of its own.
+    const std::string refused = html.substr(html.find("id=\"entry-002\""));
+    EXPECT_NE(refused.find("not loaded"), std::string::npos);
+    EXPECT_EQ(QString::fromStdString(refused.substr(0, refused.find("</details>")))
+                  .count("The referrer holds a line break"),
+              2);  // the row's reason, and the verdict in full
 }
 
 // Each load's retries are its own: a control that landed on its second load makes the entry
