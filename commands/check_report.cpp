@@ -89,7 +89,12 @@ std::vector<std::string> writeCheckReport(const ReportFolder& folder,
             errors.push_back(std::move(error));
     };
     write("report.json", reportJson(results));
-    write("index.html", reportHtml(results));
+    // The pages one at a time; once one cannot be written, the rest are not tried.
+    forEachReportPage(results, [&](const std::string& name, const QByteArray& html) {
+        const size_t before = errors.size();
+        write(QString::fromStdString(name), html);
+        return errors.size() == before;
+    });
     return errors;
 }
 

@@ -33,9 +33,9 @@ std::string writeArchives(const ReportFolder& folder, CheckResult& result, size_
 // Lets go of the requests of the entry's loads: only the text of a result stays in memory.
 void dropResources(CheckResult& result);
 
-// Writes report.json and index.html into `folder`, each file whole or not at all, the second
-// even when the first cannot be written. Returns the messages for the user, none when both
-// were written.
+// Writes report.json and index.html (with the pages after it, for a long list: see
+// forEachReportPage) into `folder`, each file whole or not at all, the pages even when
+// report.json cannot be written. Returns the messages for the user, none when all were written.
 std::vector<std::string> writeCheckReport(const ReportFolder& folder,
                                           const std::vector<CheckResult>& results);
 

@@ -13,6 +13,8 @@ namespace {
 // The pictures' size as the helper takes them, so that a page keeps their room before they load.
 constexpr int kPictureWidth = 1024;
 constexpr int kPictureHeight = 768;
+// How many pages on either side of a page its links name, besides the first and the last.
+constexpr size_t kNearPages = 3;
 
 // The page's look, in one sheet: a summary bar, then a row per entry (a grid of the verdict's
 // chip, the description, the landing address and the reason) that opens onto its details. The
@@ -29,6 +31,8 @@ constexpr char kStyle[] =
     "border-bottom:1px solid var(--line)}"
     "h1{margin:0;font-size:1.2rem}"
     ".counts{display:flex;flex-wrap:wrap;align-items:baseline;gap:.4rem;margin:0}"
+    "nav{display:flex;flex-wrap:wrap;align-items:baseline;gap:.2rem .5rem;margin-left:auto}"
+    "nav a,nav strong{padding:0 .25rem}"
     "main{max-width:120rem;margin:0 auto;padding:.5rem 1.5rem 2rem}"
     ".note{margin:.5rem 0;color:var(--muted);font-size:.9em}"
     ".chip{display:inline-block;min-width:5.2em;padding:.05em .6em;border-radius:1em;"
@@ -77,7 +81,7 @@ constexpr char kStyle[] =
     "@media (min-width:1900px){.pictures.three{grid-template-columns:repeat(3,minmax(0,1fr));"
     "max-width:calc(3 * 1024px + 2rem)}}"
     // On paper every entry is open, its pictures in one row.
-    "@media print{body{font-size:10pt}header{position:static}"
+    "@media print{body{font-size:10pt}header{position:static}nav{display:none}"
     "details::details-content{content-visibility:visible;display:block}"
     "summary::before{content:''}summary{break-after:avoid}"
     "summary .address,summary .reason{display:block}"
@@ -324,17 +328,49 @@ QString countsHtml(const CheckCounts& counts) {
     return element("p", html, "class=\"counts\"");
 }
 
-}  // namespace
+// The links between the pages, and which entries this one holds.
+QString pagesHtml(size_t page, size_t pages, size_t entries) {
+    if (pages < 2) return {};
+    const auto link = [](size_t to, const QString& text, const char* rel = nullptr) {
+        return element("a", text,
+                       "href=\"" + QString::fromStdString(reportPageName(to)) + "\"" +
+                           (rel ? QString(" rel=\"%1\"").arg(rel) : QString()));
+    };
+    const size_t first = page * kEntriesPerPage + 1;
+    const size_t last = std::min(entries, first + kEntriesPerPage - 1);
+    QString html =
+        element("span", "entries " + QString::number(first) + "\u2013" + QString::number(last) +
+                            " of " + QString::number(entries) + ", failed ones first");
+    if (page > 0) html += link(page - 1, "\u2039 previous", "prev");
+    // The first page, the last, and those near this one; a gap between them is an ellipsis.
+    bool gap = false;
+    for (size_t each = 0; each < pages; ++each) {
+        const bool near = each + kNearPages >= page && each <= page + kNearPages;
+        if (each != 0 && each + 1 != pages && !near) {
+            gap = true;
+            continue;
+        }
+        if (gap) html += element("span", "\u2026");
+        gap = false;
+        html += each == page ? element("strong", QString::number(each + 1), "aria-current=\"page\"")
+                             : link(each, QString::number(each + 1));
+    }
+    if (page + 1 < pages) html += link(page + 1, "next \u203a", "next");
+    return element("nav", html, "aria-label=\"pages\"");
+}
 
-QByteArray reportHtml(const std::vector<CheckResult>& results) {
-    const CheckCounts counts = countResults(results);
-    const QString title = "Quillo check: " + QString::number(counts.passed) + " of " +
-                          QString::number(counts.entries) + " passed";
+QString pageHtml(const std::vector<CheckResult>& results, const std::vector<size_t>& order,
+                 const CheckCounts& counts, size_t page, size_t pages) {
+    QString title = "Quillo check: " + QString::number(counts.passed) + " of " +
+                    QString::number(counts.entries) + " passed";
+    if (pages > 1) title += ", page " + QString::number(page + 1) + " of " + QString::number(pages);
     QString html =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">" +
         element("title", title) + element("style", kStyle) + "</head><body>\n" +
-        element("header", element("h1", "Quillo check") + countsHtml(counts)) + "\n<main>\n";
+        element("header", element("h1", "Quillo check") + countsHtml(counts) +
+                              pagesHtml(page, pages, results.size())) +
+        "\n<main>\n";
     if (counts.compared > 0)
         html += element("p",
                         "Each entry was loaded with its referrer and again as an address typed, "
@@ -348,11 +384,41 @@ QByteArray reportHtml(const std::vector<CheckResult>& results) {
                     "class=\"columns\" aria-hidden=\"true\"") +
             "\n";
     const int digits = std::max(3, static_cast<int>(QString::number(results.size()).size()));
-    // Failed entries first, each group in file order.
+    const size_t end = std::min(order.size(), (page + 1) * kEntriesPerPage);
+    for (size_t at = page * kEntriesPerPage; at < end; ++at)
+        html += entryHtml(results[order[at]], order[at] + 1, digits);
+    return html + "</main>\n</body></html>\n";
+}
+
+}  // namespace
+
+std::string reportPageName(size_t page) {
+    return page == 0 ? "index.html" : "index-" + std::to_string(page + 1) + ".html";
+}
+
+void forEachReportPage(const std::vector<CheckResult>& results,
+                       const std::function<bool(const std::string&, const QByteArray&)>& page) {
+    const CheckCounts counts = countResults(results);
+    // Failed entries first, each group in file order, across all the pages.
+    std::vector<size_t> order;
+    order.reserve(results.size());
     for (const bool passed : {false, true})
         for (size_t i = 0; i < results.size(); ++i)
-            if (results[i].passed == passed) html += entryHtml(results[i], i + 1, digits);
-    return (html + "</main>\n</body></html>\n").toUtf8();
+            if (results[i].passed == passed) order.push_back(i);
+    const size_t pages =
+        std::max<size_t>(1, (results.size() + kEntriesPerPage - 1) / kEntriesPerPage);
+    for (size_t each = 0; each < pages; ++each)
+        if (!page(reportPageName(each), pageHtml(results, order, counts, each, pages).toUtf8()))
+            return;
+}
+
+QByteArray reportHtml(const std::vector<CheckResult>& results) {
+    QByteArray first;
+    forEachReportPage(results, [&first](const std::string&, const QByteArray& html) {
+        first = html;
+        return false;
+    });
+    return first;
 }
 
 }  // namespace quillo::commands

@@ -1,17 +1,34 @@
 #pragma once
 
 #include <QByteArray>
+#include <cstddef>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "commands/check_result.h"
 
 namespace quillo::commands {
 
-// index.html: a summary bar with the counts, then a row per entry (failed entries first, each
-// group in file order): its verdict as a coloured chip, its description, its landing address and
-// a short reason, which opens (a <details>, no script) onto its pictures side by side, its texts,
-// its requests, what became of its query parameters and, with --compare, what differs without
-// the referrer. Every text is escaped; the page loads nothing but the report's own pictures.
+// How many entries a page of index.html shows: a long list is paged, so that each page opens at
+// once.
+inline constexpr size_t kEntriesPerPage = 200;
+
+// The file name of page `page` (from 0): index.html, then index-2.html, index-3.html...
+std::string reportPageName(size_t page);
+
+// index.html and the pages after it, each handed to `page` with its file name, one at a time,
+// until `page` returns false. Each page has the summary bar (the counts of the whole check, and
+// links to the other pages), then a row per entry: its verdict as a coloured chip, its
+// description, its landing address and a short reason, which opens (a <details>, no script)
+// onto its pictures side by side, its texts, its requests, what became of its query parameters
+// and, with --compare, what differs without the referrer. Failed entries come first across all
+// the pages, each group in file order. Every text is escaped; the page loads nothing but the
+// report's own pictures.
+void forEachReportPage(const std::vector<CheckResult>& results,
+                       const std::function<bool(const std::string&, const QByteArray&)>& page);
+
+// The first page, index.html: the whole report for up to kEntriesPerPage entries.
 QByteArray reportHtml(const std::vector<CheckResult>& results);
 
 }  // namespace quillo::commands

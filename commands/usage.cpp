@@ -81,7 +81,8 @@ constexpr char kCheck[] =
     "Sec-Fetch-Site it carried, the settled address, its status, document.referrer, the\n"
     "title, which query parameters reached it, any error), one PNG screenshot per entry, and\n"
     "index.html, a row per entry that opens onto its pictures and requests, to read in a\n"
-    "browser. spoofs.txt is never written.\n";
+    "browser (past 200 entries, the rows go on in index-2.html...). spoofs.txt is never\n"
+    "written.\n";
 constexpr char kCheckEnd[] =
     "On a terminal it shows its progress; at the end it prints a one-line summary.\n"
     "Like every web view it needs a display; on a server, run it under xvfb-run:\n"

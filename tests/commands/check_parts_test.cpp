@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -523,6 +524,66 @@ TEST(CheckReport, EachEntryOpensOntoItsDetails) {
     EXPECT_EQ(QString::fromStdString(refused.substr(0, refused.find("</details>")))
                   .count("The referrer holds a line break"),
               2);  // the row's reason, and the verdict in full
+}
+
+// A long list is paged: 200 entries a page, each page with the summary of all and links to the
+// others, every entry on exactly one page, failed ones first across the pages.
+TEST(CheckReport, ALongReportIsPagedWithEveryEntryOnExactlyOnePage) {
+    constexpr size_t kEntries = 450;
+    std::vector<CheckResult> results(kEntries);
+    std::vector<std::string> failedIds, passedIds;
+    for (size_t i = 0; i < kEntries; ++i) {
+        CheckResult& result = results[i];
+        result.entry = {"entry " + std::to_string(i), "http://t.example/", "https://r.example/",
+                        ""};
+        result.spoof.record = landed(i % 7 == 0 ? 404 : 200, true);
+        result.passed = i % 7 != 0;
+        if (!result.passed) result.failure = "status 404";
+        char id[16];
+        std::snprintf(id, sizeof id, "entry-%03zu", i + 1);
+        (result.passed ? passedIds : failedIds).push_back(id);
+    }
+    std::vector<std::string> expected = failedIds;
+    expected.insert(expected.end(), passedIds.begin(), passedIds.end());
+
+    std::vector<std::string> names, seen;
+    forEachReportPage(results, [&](const std::string& name, const QByteArray& bytes) {
+        const std::string html = bytes.toStdString();
+        SCOPED_TRACE(name);
+        names.push_back(name);
+        EXPECT_NE(html.find("<span class=\"chip failed\">65 failed</span><span class=\"chip "
+                            "passed\">385 passed</span><span>of 450 entries</span>"),
+                  std::string::npos);
+        for (const char* other : {"index.html", "index-2.html", "index-3.html"}) {
+            if (other == name) continue;
+            EXPECT_NE(html.find(std::string("href=\"") + other + "\""), std::string::npos) << other;
+        }
+        expectOnlyItsOwnFiles(html);
+        const std::vector<std::string> ids = detailsIds(html);
+        seen.insert(seen.end(), ids.begin(), ids.end());
+        return true;
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"index.html", "index-2.html", "index-3.html"}));
+    EXPECT_EQ(seen, expected);  // each once, in the report's order
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), kEntries);
+
+    // The writer writes every page; a short list is index.html alone.
+    QTemporaryDir temporary;
+    std::string error;
+    const std::optional<ReportFolder> folder =
+        ReportFolder::open(temporary.filePath("report").toStdString(), error);
+    ASSERT_TRUE(folder) << error;
+    EXPECT_TRUE(writeCheckReport(*folder, results).empty());
+    for (const char* name : {"report.json", "index.html", "index-2.html", "index-3.html"})
+        EXPECT_TRUE(QFile::exists(temporary.filePath("report/") + name)) << name;
+    EXPECT_FALSE(QFile::exists(temporary.filePath("report/index-4.html")));
+    names.clear();
+    forEachReportPage(hostileEntries(), [&](const std::string& name, const QByteArray& html) {
+        names.push_back(name);
+        EXPECT_EQ(html.indexOf("<nav"), -1);  // no other page to go to
+        return true;
+    });
+    EXPECT_EQ(names, std::vector<std::string>{"index.html"});
 }
 
 // Each load's retries are its own: a control that landed on its second load makes the entry
