@@ -320,7 +320,8 @@ QString chip(const char* kind, const QString& text) {
 QString countsHtml(const CheckCounts& counts) {
     QString html = chip("failed", QString::number(counts.failed) + " failed") +
                    chip("passed", QString::number(counts.passed) + " passed");
-    if (counts.flaky > 0) html += chip("flaky", QString::number(counts.flaky) + " flaky");
+    // The flaky ones passed: they are counted there.
+    if (counts.flaky > 0) html += chip("flaky", QString::number(counts.flaky) + " of them flaky");
     html += element("span", "of " + QString::number(counts.entries) + " entries");
     if (counts.compared > 0)
         html +=
