@@ -1,7 +1,8 @@
 // Any results of a check (every text of its entries, records, hops and comparisons the input's):
 // report.json parses, with one object per entry that gives its texts back as the report shows
 // them; and index.html holds no markup from the input: it has as many '<', '>' and '"' as the
-// report of the same results with every text made a plain letter.
+// report of the same results with every text made a plain letter (line breaks in addresses
+// aside).
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,8 +48,10 @@ void checkJson(const std::vector<CheckResult>& results) {
     }
 }
 
-// How many of the characters that open or close markup or an attribute `html` holds.
-std::vector<qsizetype> markupCounts(const QByteArray& html) {
+// How many of the characters that open or close markup or an attribute `html` holds, leaving
+// out the line breaks allowed in addresses, which come with the address's own "/", "?" and "&".
+std::vector<qsizetype> markupCounts(QByteArray html) {
+    html.replace("<wbr>", "");
     return {html.count('<'), html.count('>'), html.count('"')};
 }
 

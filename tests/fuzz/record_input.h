@@ -3,6 +3,7 @@
 // A spoof's record as a fuzz input gives it: every text of its hops and of its landing is the
 // input's.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,15 +15,25 @@ namespace quillo::fuzz {
 
 class RecordInput {
 public:
-    // `plain`: every text that is not empty is "a" instead, and everything else is read the
-    // same, so that what is made of it has the same structure with no text of the input's.
+    // `plain`: every text that is not empty is a word of plain letters instead ("a", ..., "z",
+    // "aa", ...), the same word for the same text, and everything else is read the same, so
+    // that what is made of it has the same structure (a text shown only where it differs from
+    // another included) with no text of the input's.
     RecordInput(FuzzInput& input, bool plain) : input_(input), plain_(plain) {}
 
     FuzzInput& input() { return input_; }
 
     std::string text() {
         const std::string read = input_.text();
-        return plain_ && !read.empty() ? "a" : read;
+        if (!plain_ || read.empty()) return read;
+        const auto [word, added] = plainWords_.try_emplace(read);
+        if (added) {
+            for (size_t n = plainWords_.size() - 1;; n = n / 26 - 1) {
+                word->second.insert(word->second.begin(), static_cast<char>('a' + n % 26));
+                if (n < 26) break;
+            }
+        }
+        return word->second;
     }
     std::optional<std::string> maybeText() {
         return input_.flag() ? std::optional<std::string>(text()) : std::nullopt;
@@ -71,6 +82,7 @@ public:
 private:
     FuzzInput& input_;
     bool plain_;
+    std::map<std::string, std::string> plainWords_;
 };
 
 }  // namespace quillo::fuzz
