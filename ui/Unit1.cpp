@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QUrl>
 #include <cstdio>
+#include <iterator>
 
 #include "base/quillo_error.h"
 #include "browse/helper_location.h"
@@ -81,12 +82,11 @@ void TForm1::buildControls() {
     cmdAddMany = new quillo::ui::PushButton("Add Many", this);
     cmdAddMany->setGeometry(144, 64, 75, 25);
 
-    setTabOrder(Button1, ComboBox1);
-    setTabOrder(ComboBox1, Button2);
-    setTabOrder(Button2, Button3);
-    setTabOrder(Button3, Button4);
-    setTabOrder(Button4, cmdAddMany);
-    setTabOrder(cmdAddMany, Label1);
+    // Tab goes round Spoof, the drop-down, Add, Edit, Delete and Add Many, and from Add Many
+    // back to Spoof; the label takes no focus.
+    QWidget* const tabCycle[] = {Button1, ComboBox1,  Button2, Button3,
+                                 Button4, cmdAddMany, Button1};
+    for (size_t i = 1; i < std::size(tabCycle); ++i) setTabOrder(tabCycle[i - 1], tabCycle[i]);
     Button1->setFocus();
 }
 

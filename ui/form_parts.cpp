@@ -3,8 +3,6 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
 
 namespace quillo::ui {
 
@@ -83,7 +81,7 @@ void PushButton::keyPressEvent(QKeyEvent* event) {
 }
 
 ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::NoFocus);
     static const bool accessibleAsLink = (QAccessible::installFactory(linkAccessible), true);
     (void)accessibleAsLink;
 }
@@ -92,31 +90,6 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
     QLabel::mouseReleaseEvent(event);
-}
-
-// A held key opens the link once, not once for each repeat.
-void ClickLabel::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-            if (!event->isAutoRepeat()) emit clicked();
-            return;
-        default:
-            QLabel::keyPressEvent(event);
-    }
-}
-
-// A label draws no focus of its own: without this frame a keyboard user could not see that
-// Tab has reached it.
-void ClickLabel::paintEvent(QPaintEvent* event) {
-    QLabel::paintEvent(event);
-    if (!hasFocus()) return;
-    QStylePainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.backgroundColor = palette().color(backgroundRole());
-    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
 }
 
 FormDialog::FormDialog(QWidget* parent) : QDialog(parent) {

@@ -32,9 +32,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// A label that works as a link: it reports a click of the left mouse button, and, reached with
-// Tab, Enter or Space as the same click. Assistive technologies see a link named by its text,
-// whose press action clicks it.
+// A label that works as a link: it reports a click of the left mouse button. It takes no
+// focus, so Tab passes it by and no key opens it. Assistive technologies see a link named by
+// its text, whose press action clicks it.
 class ClickLabel final : public QLabel {
     Q_OBJECT
 public:
@@ -45,8 +45,6 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 };
 
 // A dialog that Escape does not close and Enter does not accept; it is hidden, not destroyed,

@@ -24,6 +24,12 @@ const std::string kThreeEntries =
 
 class MainWindowTest : public WindowTest {};
 
+// What a screen reader calls a control ("Add", "Spoof entries").
+std::string nameOf(QWidget* control) {
+    if (!control) return "no control";
+    return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name).toStdString();
+}
+
 // Takes the addresses handed to the desktop instead of opening a browser.
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -151,22 +157,20 @@ TEST_F(MainWindowTest, ARunThatNeverActivatedLeavesTheFileUntouched) {
     EXPECT_TRUE(messages.empty());
 }
 
-// A click, Enter or Space once Tab has reached the label, and a screen reader's press action
-// each hand the maker's address to the desktop once.
+// A click and a screen reader's press action each hand the maker's address to the desktop
+// once. The label takes no focus, so no key reaches it.
 TEST_F(MainWindowTest, TheLabelOpensTheMakersAddressThroughDesktopServices) {
     UrlCatcher receiver;
     const QUrl address(QStringLiteral(QUILLO_MAKER_URL));
     QDesktopServices::setUrlHandler(address.scheme(), &receiver, "open");
     showMainWindow();
     EXPECT_EQ(Form1->Label1->text(), address.toString());
+    EXPECT_EQ(Form1->Label1->focusPolicy(), Qt::NoFocus);
     const struct {
         const char* way;
         std::function<void()> press;
     } ways[] = {
         {"click", [] { QTest::mouseClick(Form1->Label1, Qt::LeftButton); }},
-        {"Enter", [] { QTest::keyClick(Form1->Label1, Qt::Key_Return); }},
-        {"keypad Enter", [] { QTest::keyClick(Form1->Label1, Qt::Key_Enter, Qt::KeypadModifier); }},
-        {"Space", [] { QTest::keyClick(Form1->Label1, Qt::Key_Space); }},
         {"press action",
          [] {
              QAccessibleActionInterface* link =
@@ -178,13 +182,37 @@ TEST_F(MainWindowTest, TheLabelOpensTheMakersAddressThroughDesktopServices) {
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);
         receiver.opened.clear();
-        Form1->cmdAddMany->setFocus();
-        QTest::keyClick(Form1->cmdAddMany, Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), Form1->Label1);
         way.press();
         EXPECT_EQ(receiver.opened, QList<QUrl>{address});
     }
     QDesktopServices::unsetUrlHandler(address.scheme());
+}
+
+// From Spoof, where the focus is at start, the focus after each Tab and each Shift+Tab as the
+// keyboard gives them to the focused control: round the commands both ways, never the label.
+TEST_F(MainWindowTest, TabAndShiftTabGoRoundTheCommandsFromSpoof) {
+    writeSpoofFile(kThreeEntries);
+    showMainWindow();
+    ASSERT_EQ(QApplication::focusWidget(), Form1->Button1);
+    const Qt::Key tab = Qt::Key_Tab, back = Qt::Key_Backtab;
+    const struct {
+        Qt::Key key;
+        QWidget* focus;
+    } steps[] = {
+        {tab, Form1->ComboBox1},  {tab, Form1->Button2},    {tab, Form1->Button3},
+        {tab, Form1->Button4},    {tab, Form1->cmdAddMany}, {tab, Form1->Button1},
+        {tab, Form1->ComboBox1},  {back, Form1->Button1},   {back, Form1->cmdAddMany},
+        {back, Form1->Button4},   {back, Form1->Button3},   {back, Form1->Button2},
+        {back, Form1->ComboBox1}, {back, Form1->Button1},   {back, Form1->cmdAddMany},
+    };
+    int step = 0;
+    for (const auto& [key, focus] : steps) {
+        SCOPED_TRACE("step " + std::to_string(++step) + (key == tab ? ", Tab" : ", Shift+Tab"));
+        QTest::keyClick(QApplication::focusWidget(), key,
+                        key == back ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_EQ(QApplication::focusWidget(), focus)
+            << "at " << nameOf(QApplication::focusWidget());
+    }
 }
 
 // The captions and places are DialogLayoutTest's; here the rest of the window's design.
@@ -193,7 +221,7 @@ TEST_F(MainWindowTest, CursorsFontAndTabOrderAsDesigned) {
     EXPECT_EQ(Form1->Button1->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(Form1->Label1->font().bold());
     EXPECT_FALSE(Form1->Button1->autoDefault());
-    // Tab order: Spoof, the drop-down, Add, Edit, Delete, Add Many, and last the link.
+    // Tab order: Spoof, the drop-down, Add, Edit, Delete, Add Many; the link is not in it.
     std::vector<QWidget*> chain;
     QWidget* at = Form1->Button1;
     do {
@@ -201,8 +229,7 @@ TEST_F(MainWindowTest, CursorsFontAndTabOrderAsDesigned) {
         at = at->nextInFocusChain();
     } while (at != Form1->Button1 && chain.size() < 20);
     EXPECT_EQ(chain, (std::vector<QWidget*>{Form1->Button1, Form1->ComboBox1, Form1->Button2,
-                                            Form1->Button3, Form1->Button4, Form1->cmdAddMany,
-                                            Form1->Label1}));
+                                            Form1->Button3, Form1->Button4, Form1->cmdAddMany}));
 }
 
 }  // namespace
