@@ -9,6 +9,7 @@
 #include "ui/Unit1.h"
 #include "ui/display_start.h"
 #include "ui/quillo_application.h"
+#include "ui/session_end.h"
 #include "ui/windows.h"
 
 // Descriptors 0 to 2 that Quillo was started without are opened on /dev/null, so that no file,
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     // Qt has taken the options it knows; anything left is not Quillo's either.
     if (argc > 1) return quillo::commands::refuseArguments(argv[1]);
     createMainWindow();
+    new quillo::ui::SessionEnd(Form1);  // the window's, from now until its end
     Form1->show();
     Form1->activateWindow();
     // What the first picture of the main window does not need waits for the event loop's

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPalette>
+#include <QScopedValueRollback>
 #include <QUrl>
 #include <cstdio>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "ui/addedit.h"
 #include "ui/exception_handler.h"
 #include "ui/message_boxes.h"
+#include "ui/text_bytes.h"
 #include "urltext/url_rules.h"
 
 TForm1* Form1 = nullptr;
@@ -104,9 +106,10 @@ void TForm1::connectHandlers() {
 }
 
 // The file is read at the first activation only: Qt activates the window again each time it
-// gets the focus back (after a dialog or a message box, or from another application).
+// gets the focus back (after a dialog or a message box, or from another application). A window
+// closed for the session's end reads nothing any more.
 bool TForm1::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && !activated_) {
+    if (event->type() == QEvent::WindowActivate && !activated_ && !closedForSession_) {
         activated_ = true;
         runHandler([this] { FormActivate(this); });
     }
@@ -118,6 +121,34 @@ bool TForm1::event(QEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (runHandler([this] { FormClose(this); })) event->accept();
+}
+
+bool TForm1::saveForSession() {
+    return unattended([this] { SaveSpoofs(); });
+}
+
+// The window is hidden rather than closed: the close may be under way already, in the message
+// box of a save that failed, and Qt sends no second close event then.
+bool TForm1::closeForSession() {
+    closedForSession_ = true;
+    const bool saved = unattended([this] { FormClose(this); });
+    hide();
+    return saved;
+}
+
+bool TForm1::unattended(const std::function<void()>& save) {
+    const QScopedValueRollback<bool> toStandardError(unattended_, true);
+    try {
+        save();
+        return true;
+    } catch (const std::exception& error) {
+        const std::string text =
+            quillo::ui::toBytes(quillo::ui::errorText(quillo::ui::toText(error.what())));
+        std::fprintf(stderr,
+                     "quillo: %s The entries were not saved, and spoofs.txt keeps what it held.\n",
+                     text.c_str());
+        return false;
+    }
 }
 
 void TForm1::FormActivate(QObject*) { LoadSpoofs(); }
@@ -174,16 +205,16 @@ void TForm1::Label1Click(QObject*) {
 
 std::string TForm1::StripQuery(const std::string& text) const { return quillo::StripQuery(text); }
 
-void TForm1::LoadSpoofs() {
-    const std::string message = spoofFile_.load(catalogue_);
-    if (!message.empty())
-        quillo::ui::showMessage(this, MessageKind::Information, "Information",
-                                QFile::decodeName(message.c_str()));
-}
+void TForm1::LoadSpoofs() { tell(spoofFile_.load(catalogue_)); }
 
-void TForm1::SaveSpoofs() {
-    const std::string message = spoofFile_.save(catalogue_, StrHolder1.Strings);
-    if (!message.empty())
+void TForm1::SaveSpoofs() { tell(spoofFile_.save(catalogue_, StrHolder1.Strings)); }
+
+// An empty message is none.
+void TForm1::tell(const std::string& message) {
+    if (message.empty()) return;
+    if (unattended_)
+        std::fprintf(stderr, "quillo: %s\n", message.c_str());
+    else
         quillo::ui::showMessage(this, MessageKind::Information, "Information",
                                 QFile::decodeName(message.c_str()));
 }

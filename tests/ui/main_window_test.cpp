@@ -232,6 +232,43 @@ TEST_F(MainWindowTest, CursorsFontAndTabOrderAsDesigned) {
                                             Form1->Button3, Form1->Button4, Form1->cmdAddMany}));
 }
 
+// What the window does when the session ends it, in this process: the session manager's save,
+// and the close a signal makes. No box is shown: what it would say goes to standard error.
+class SessionSaveTest : public WindowTest {};
+
+TEST_F(SessionSaveTest, TheSessionManagersSaveTellsOfTheBackupOnStandardError) {
+    writeSpoofFile(kThreeEntries);
+    showMainWindow();
+    Form1->catalogue().appendEntry("d", "t", "r");
+    writeSpoofFile("written meanwhile;t;r\r\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(Form1->saveForSession());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_NE(said.find("quillo: spoofs.txt was changed by another program"), std::string::npos)
+        << said;
+    EXPECT_EQ(spoofFile(), kThreeEntries + "d;t;r\r\n");
+    EXPECT_EQ(readFile("spoofs.txt.bak"), "written meanwhile;t;r\r\n");
+    EXPECT_TRUE(Form1->isVisible());
+}
+
+// A folder named spoofs.txt cannot be replaced: the window closes all the same.
+TEST_F(SessionSaveTest, ACloseForTheSessionThatCannotSaveClosesAndSaysSo) {
+    ASSERT_EQ(::mkdir("spoofs.txt", 0755), 0);
+    showMainWindow();
+    messages.clear();  // "No Spoofs.txt found"
+    Form1->catalogue().appendEntry("d", "t", "r");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Form1->closeForSession());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(said,
+              "quillo: Cannot create file spoofs.txt. The entries were not saved, and spoofs.txt "
+              "keeps what it held.\n");
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{"spoofs.txt"});
+}
+
 }  // namespace
 }  // namespace quillo::test
 
