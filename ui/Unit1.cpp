@@ -17,6 +17,7 @@
 #include "ui/AddMany.h"
 #include "ui/addedit.h"
 #include "ui/exception_handler.h"
+#include "ui/line_feed_notice.h"
 #include "ui/message_boxes.h"
 #include "ui/text_bytes.h"
 #include "urltext/url_rules.h"
@@ -205,7 +206,14 @@ void TForm1::Label1Click(QObject*) {
 
 std::string TForm1::StripQuery(const std::string& text) const { return quillo::StripQuery(text); }
 
-void TForm1::LoadSpoofs() { tell(spoofFile_.load(catalogue_)); }
+// After the load's own message, if any: a list written on Linux reads as a few entries that hold
+// line feeds, and the user is told which, and how to convert the file.
+void TForm1::LoadSpoofs() {
+    tell(spoofFile_.load(catalogue_));
+    const QString lineFeeds = quillo::ui::lineFeedNotice(catalogue_);
+    if (!lineFeeds.isEmpty())
+        quillo::ui::showMessage(this, MessageKind::Information, "Information", lineFeeds);
+}
 
 void TForm1::SaveSpoofs() { tell(spoofFile_.save(catalogue_, StrHolder1.Strings)); }
 

@@ -112,6 +112,18 @@ TEST_F(FailedAppendTest, LoadingKeepsTheEntriesBeforeTheFailureAndTheWindowStill
     }
 }
 
+// The load's own message comes first; the entries it kept that hold line feeds are named after.
+TEST_F(FailedAppendTest, AnIncompleteLoadSaysSoBeforeItNamesTheEntriesThatHoldLineFeeds) {
+    writeSpoofFile("first;t;r\nrun on\r\n" + fileOf(5));
+    limit(kCases[2]);  // five entries are read
+    showMainWindow();
+    expectAligned(5);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, "Your Spoof.txt has errors");
+    EXPECT_EQ(messages[1].caption, "Information");
+    EXPECT_TRUE(messages[1].text.contains("\nentry 1: first\n")) << messages[1].text.toStdString();
+}
+
 // Add Many: the lines before the failing one become entries, the error is reported, the
 // dialog stays open, and the main window closes and saves.
 TEST_F(FailedAppendTest, AddManyKeepsTheLinesBeforeTheFailureAndTheWindowStillCloses) {

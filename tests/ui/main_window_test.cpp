@@ -22,7 +22,18 @@ const std::string kThreeEntries =
     "two;http://two.example/;http://ref.example/b\r\n"
     "three;http://three.example/;\r\n";
 
-class MainWindowTest : public WindowTest {};
+class MainWindowTest : public WindowTest {
+protected:
+    // Another window takes the focus and gives it back to the main window.
+    void activateAgain() {
+        frmAddEdit->show();
+        frmAddEdit->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frmAddEdit, kWindowWaitMs));
+        frmAddEdit->hide();
+        Form1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, kWindowWaitMs));
+    }
+};
 
 // What a screen reader calls a control ("Add", "Spoof entries").
 std::string nameOf(QWidget* control) {
@@ -49,12 +60,7 @@ TEST_F(MainWindowTest, FirstActivationListsTheFileOnceWithNothingSelected) {
     EXPECT_EQ(QApplication::focusWidget(), Form1->Button1);
 
     // Another window takes the focus and gives it back: the file is not read again.
-    frmAddEdit->show();
-    frmAddEdit->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frmAddEdit, kWindowWaitMs));
-    frmAddEdit->hide();
-    Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1, kWindowWaitMs));
+    activateAgain();
     EXPECT_EQ(Form1->ComboBox1->count(), 3);
 }
 
@@ -230,6 +236,71 @@ TEST_F(MainWindowTest, CursorsFontAndTabOrderAsDesigned) {
     } while (at != Form1->Button1 && chain.size() < 20);
     EXPECT_EQ(chain, (std::vector<QWidget*>{Form1->Button1, Form1->ComboBox1, Form1->Button2,
                                             Form1->Button3, Form1->Button4, Form1->cmdAddMany}));
+}
+
+// A lone LF is no line end: each entry that the load reads line feeds into is named once, in
+// one information box, with the command that converts the file; the close writes what it
+// always wrote.
+TEST_F(MainWindowTest, EntriesThatHoldLineFeedsAreNamedOnceWithTheCommandThatConvertsTheFile) {
+    const std::string many = [] {
+        std::string text;
+        for (int i = 1; i <= 12; ++i) text += "d" + std::to_string(i) + ";t;a\nb\r\n";
+        return text;
+    }();
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<std::string> named;  // the lines that name entries; none: no message
+        std::string written;             // by the close
+    } cases[] = {
+        {"written on Linux",
+         "a;http://x/1;http://r/\nb;http://x/2;http://r2/\n",
+         {"entry 1: a"},
+         "a;http://x/1;http://r/\nb;http://x/2;http://r2/\r\n"},
+        {"CR LF", kThreeEntries, {}, kThreeEntries},
+        {"CR alone", "one;t;r\rtwo;t;r\r", {}, "one;t;r\r\ntwo;t;r\r\n"},
+        {"one line of four",
+         "one;t;r\r\ntwo;t;r\nthree;t;r\r\nfour;t;r\r\n",
+         {"entry 2: two"},
+         "one;t;r\r\ntwo;t;r\nthree;t;r\r\nfour;t;r\r\n"},
+        {"in the description",
+         "x\ny;t;r\r\n;t\nu;r\r\n",
+         {"entry 1: x", "entry 2: (no description)"},
+         "x\ny;t;r\r\n;t\nu;r\r\n"},
+        {"twelve",
+         many,
+         {"entry 1: d1", "entry 2: d2", "entry 3: d3", "entry 4: d4", "entry 5: d5", "entry 6: d6",
+          "entry 7: d7", "entry 8: d8", "entry 9: d9", "entry 10: d10", "and 2 more"},
+         many},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        messages.clear();
+        writeSpoofFile(c.file);
+        showMainWindow();
+        if (c.named.empty()) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].kind, quillo::ui::MessageKind::Information);
+            EXPECT_EQ(messages[0].caption, "Information");
+            const QStringList paragraphs = messages[0].text.split("\n\n");
+            ASSERT_EQ(paragraphs.size(), 4);
+            EXPECT_TRUE(paragraphs[0].startsWith("spoofs.txt has lines that end in a line feed"));
+            std::vector<std::string> named;
+            for (const QString& line : paragraphs[1].split('\n'))
+                named.push_back(line.toStdString());
+            EXPECT_EQ(named, c.named);
+            EXPECT_EQ(paragraphs[3], "unix2dos spoofs.txt");
+        }
+        // Another activation reads nothing and says nothing again.
+        activateAgain();
+        EXPECT_EQ(messages.size(), c.named.empty() ? 0u : 1u);
+        EXPECT_TRUE(closeMainWindow());
+        EXPECT_EQ(spoofFile(), c.written);
+    }
 }
 
 // What the window does when the session ends it, in this process: the session manager's save,

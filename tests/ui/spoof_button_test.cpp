@@ -151,6 +151,10 @@ TEST_F(SpoofButtonTest, ALineBreakInTheReferrerOrTheTargetIsRefusedAndNothingOpe
         messages.clear();
         writeSpoofFile(c.line);
         showMainWindow();
+        // The load has named the entry that holds a line feed; the spoof's message comes next.
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].text.contains("\nentry 1: a\n"));
+        messages.clear();
         QSignalSpy started(Form1, &TForm1::browserStarted);
         spoofEntry(0);
         ASSERT_EQ(messages.size(), 1u);
