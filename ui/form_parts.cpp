@@ -1,8 +1,10 @@
 #include "ui/form_parts.h"
 
 #include <QAccessibleWidget>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 
 namespace quillo::ui {
 
@@ -60,10 +62,24 @@ QFont captionFont() {
     return font;
 }
 
+// The screen is the one the laid-out place lies on, else the primary screen.
 void placeWindow(QWidget* window, const QRect& outerBounds) {
-    window->move(outerBounds.topLeft());
+    const QScreen* screen = QGuiApplication::screenAt(outerBounds.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect placed =
+        screen ? boundsInside(outerBounds, screen->availableGeometry()) : outerBounds;
+    window->move(placed.topLeft());
     window->resize(outerBounds.width() - 2 * kFrameBorder,
                    outerBounds.height() - 2 * kFrameBorder - kTitleBar);
+}
+
+QRect boundsInside(const QRect& outerBounds, const QRect& workArea) {
+    QRect placed = outerBounds;
+    if (placed.right() > workArea.right()) placed.moveRight(workArea.right());
+    if (placed.bottom() > workArea.bottom()) placed.moveBottom(workArea.bottom());
+    if (placed.left() < workArea.left()) placed.moveLeft(workArea.left());
+    if (placed.top() < workArea.top()) placed.moveTop(workArea.top());
+    return placed;
 }
 
 PushButton::PushButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {

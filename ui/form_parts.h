@@ -19,7 +19,14 @@ QFont captionFont();
 
 // Places a window by its outer bounds as laid out (with a classic frame of 4 pixels a side and
 // a 19-pixel title bar); the window manager adds a frame of its own around the client area.
+// The window keeps that place where it lies inside the work area of its screen, and is moved
+// inside where it does not (a small screen, or one scaled up: at a scale of 2 a 1600x1000
+// screen is 800x500 of these pixels).
 void placeWindow(QWidget* window, const QRect& outerBounds);
+
+// `outerBounds` moved inside `workArea` as little as it takes; to the area's top left corner
+// along a side where the window is larger than the area.
+QRect boundsInside(const QRect& outerBounds, const QRect& workArea);
 
 // A push button that Enter and Space press only while it has the focus; it is never a
 // default button, so Enter in a field presses nothing.

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 #include "tests/support/layout_check.h"
@@ -24,6 +25,12 @@ void expectFirstFocus(QWidget* dialog, QWidget* first) {
 class DialogLayoutTest : public WindowTest {
 protected:
     void SetUp() override {
+        // The laid-out places hold on a screen that has room for them; ctest gives these tests
+        // one of 1600x1000 (tests/ui/CMakeLists.txt), Qt's offscreen platform alone 800x800.
+        ASSERT_TRUE(
+            QGuiApplication::primaryScreen()->availableGeometry().contains(QRect(0, 0, 1024, 768)))
+            << "a screen too small for the windows' places: run through ctest, or with "
+               "QT_QPA_PLATFORM=offscreen:configfile=tests/ui/desktop_screen.json";
         WindowTest::SetUp();
         writeSpoofFile("one;http://one.example/;http://ref.example/a?x=1\r\n");
         showMainWindow();
@@ -188,6 +195,55 @@ TEST_F(DialogLayoutTest, EditModeEmptiedTargetCancelAndUnchangedOk) {
     withModalDialog([] { QTest::mouseClick(Form1->Button3, Qt::LeftButton); },
                     [&](QWidget*) { QTest::mouseClick(frmAddEdit->cmdOK, Qt::LeftButton); });
     EXPECT_EQ(entries(), std::vector<std::string>{"one|http://one.example/|http://ref.example/a"});
+}
+
+// A window keeps its laid-out place where it fits the work area, and is moved in as little as
+// it takes where it does not.
+TEST(WindowPlace, TheLaidOutPlaceWhereItFitsElseMovedInsideTheWorkArea) {
+    const QRect mainWindow(221, 286, 663, 119);
+    const struct {
+        const char* name;
+        QRect area, placed;
+    } cases[] = {
+        {"a 1600x1000 screen", {0, 0, 1600, 1000}, mainWindow},
+        {"exactly its size", {221, 286, 663, 119}, mainWindow},
+        {"1600x1000 at a scale of 2", {0, 0, 800, 500}, {137, 286, 663, 119}},
+        {"too short", {0, 0, 1024, 360}, {221, 241, 663, 119}},
+        {"a panel at the top", {0, 300, 1600, 700}, {221, 300, 663, 119}},
+        {"a dock on the left", {240, 0, 1360, 1000}, {240, 286, 663, 119}},
+        {"a second screen to the left", {-1280, 0, 1280, 1024}, {-663, 286, 663, 119}},
+        {"smaller than the window", {10, 20, 600, 100}, {10, 20, 663, 119}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(quillo::ui::boundsInside(mainWindow, c.area), c.placed);
+    }
+}
+
+// Runs in its own ctest entry (ui_tests_scale_2), on a 1600x1000 screen at QT_SCALE_FACTOR=2,
+// where the main window's laid-out place would put Spoof past the screen's right edge.
+class ScaledScreenTest : public WindowTest {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::primaryScreen()->devicePixelRatio() != 2)
+            GTEST_SKIP() << "runs at a scale of 2 in its own ctest entry";
+        WindowTest::SetUp();
+    }
+};
+
+TEST_F(ScaledScreenTest, EveryWindowAndTheSpoofButtonLieOnTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(area, QRect(0, 0, 800, 500));
+    showMainWindow();
+    // Moved left just enough; its top kept.
+    EXPECT_EQ(Form1->pos(), QPoint(137, 286));
+    const QRect spoof(Form1->Button1->mapToGlobal(QPoint(0, 0)), Form1->Button1->size());
+    EXPECT_TRUE(area.contains(spoof)) << spoof.x() << "," << spoof.y();
+    for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(frmAddEdit),
+                            static_cast<QWidget*>(FrmAddMany)}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        EXPECT_TRUE(area.contains(QRect(window->pos(), window->size())));
+    }
 }
 
 }  // namespace
