@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/end_signals.h"
 #include "browse/helper_bus.h"
 #include "browse/spoof_checker.h"
 #include "commands/check_options.h"
@@ -25,7 +27,6 @@
 #include "commands/command_arguments.h"
 #include "commands/junit_report.h"
 #include "commands/own_display.h"
-#include "commands/termination_signals.h"
 #include "commands/usage.h"
 
 namespace quillo::commands {
@@ -109,15 +110,8 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     std::optional<std::vector<CheckResult>> results = chosenEntries(*options, error);
     if (!results) return refuseCommand("check", error);
     if (options->list) return listEntries(*results);
-    // Told before anything is started, so that a stop at any point ends what was started.
-    CheckRun* running = nullptr;
-    TerminationSignals stops([&running](int signal) {
-        if (running)
-            running->interrupt(std::string("not checked: the check was stopped by ") +
-                               TerminationSignals::nameOf(signal));
-        else
-            QCoreApplication::exit();
-    });
+    // Caught before anything is started, so that a stop at any point ends what was started.
+    EndSignals stops;
     // On a machine with no display (a CI container), a display of its own that draws nowhere.
     std::unique_ptr<OwnDisplay> display;
     if (!helperDisplay()) {
@@ -147,15 +141,26 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     SpoofChecker checker(helperPath, kHelperStartWait);
     CheckProgress progress(stdout, results->size());
     CheckRun run(checker, *results, *options, *folder, progress);
-    running = &run;
+    // The first stop ends the run as its end would; a second one ends the process at once
+    // (the kernel still ends the display then).
+    int stoppedBy = 0;
+    QSocketNotifier stopped(stops.readEnd(), QSocketNotifier::Read);
+    stopped.setEnabled(stops.readEnd() >= 0);
+    QObject::connect(&stopped, &QSocketNotifier::activated, [&] {
+        stoppedBy = stops.take();
+        stopped.setEnabled(false);
+        stops.release();
+        run.interrupt(std::string("not checked: the check was stopped by ") +
+                      EndSignals::nameOf(stoppedBy));
+    });
     const QString startError = run.run();
-    running = nullptr;
+    stops.release();  // what is left is quick, and a signal now does what it always does
     progress.clear();
-    if (stops.signal() != 0)
+    if (stoppedBy != 0)
         std::fprintf(stderr,
                      "quillo check: stopped by %s; the entries not yet checked are reported as "
                      "not checked\n",
-                     TerminationSignals::nameOf(stops.signal()));
+                     EndSignals::nameOf(stoppedBy));
     if (!startError.isEmpty()) {
         std::fprintf(stderr, "quillo check: %s\n", startError.toLocal8Bit().constData());
         return kSomeFailed;
@@ -184,7 +189,7 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
         std::printf("%s; report: %s\n", summary.c_str(), folder->filePath("index.html").c_str());
     else
         std::printf("%s\n", summary.c_str());
-    if (stops.signal() != 0) return 128 + stops.signal();
+    if (stoppedBy != 0) return 128 + stoppedBy;
     return counts.failed == 0 && notWritten.empty() ? kAllPassed : kSomeFailed;
 }
 

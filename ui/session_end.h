@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include "base/end_signals.h"
+
 class QSocketNotifier;
 class TForm1;
 
@@ -15,10 +17,9 @@ namespace quillo::ui {
 // (commitDataRequest) saves without closing. A signal that was ignored when Quillo started stays
 // ignored (nohup).
 //
-// The handler only writes the signal's number to a pipe; a QSocketNotifier on the pipe's other
-// end brings it into the event loop, where the close runs as any handler does (Qt's loop need
-// not be GLib's, so g_unix_signal_add would not do). Once the first signal is taken, or the
-// run ends another way, the signals do again what they did before.
+// The signals come through EndSignals into the event loop, where the close runs as any handler
+// does. Once the first signal is taken, or the run ends another way, the signals do again what
+// they did before.
 class SessionEnd final : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ private:
     void stopListening();
 
     TForm1* window_;
+    EndSignals signals_;
     QSocketNotifier* notifier_ = nullptr;
 };
 
