@@ -136,10 +136,17 @@ const std::vector<CheckOption>& checkOptionTable() {
                  options.settle = std::chrono::milliseconds(std::llround(*seconds * 1000));
          }},
         {{"--jobs", "N",
-          "how many entries load at once, 1 to " + std::to_string(O::kMaxJobs) + " (default " +
-              std::to_string(O::kDefaultJobs) + ")"},
+          "how many entries load at once: by default one for each core, as far as the memory "
+          "holds them; at most two for each core (at least " +
+              std::to_string(kMostJobsEverywhere) + ", never more than " +
+              std::to_string(kMostJobsAnywhere) + "). --help says what this machine gives",
+          "Each job is counted at " + std::to_string(kMemoryPerJob >> 20) +
+              " MiB of memory, and " + std::to_string(kMemoryKept >> 20) +
+              " MiB is left to the rest of the machine. The cores are those the check may run "
+              "on (taskset, a container's CPU quota), and the memory the free memory, or what a "
+              "container's memory limit leaves."},
          [](Text name, Text value, O& options, std::string& error) {
-             readWholeNumber(name, value, 1, O::kMaxJobs, options.jobs, error);
+             readWholeNumber(name, value, 1, thisMachinesJobs().mostJobs, options.jobs, error);
          }},
         {{"--retries", "N",
           "load again, up to N times (0 to " + std::to_string(O::kMaxRetries) +
@@ -219,6 +226,11 @@ const CommandWords& checkCommandWords() {
     return words;
 }
 
+const JobLimits& thisMachinesJobs() {
+    static const JobLimits limits = jobLimitsFor(thisMachine());
+    return limits;
+}
+
 std::optional<CheckOptions> readCheckOptions(const std::vector<std::string>& words,
                                              std::string& error) {
     const std::optional<CommandArguments> arguments =
@@ -226,6 +238,7 @@ std::optional<CheckOptions> readCheckOptions(const std::vector<std::string>& wor
     if (!arguments) return std::nullopt;
     CheckOptions options;
     options.help = arguments->help;
+    options.jobs = thisMachinesJobs().defaultJobs;
     for (const auto& [name, value] : arguments->options) {
         for (const CheckOption& option : checkOptionTable()) {
             if (option.words.name != name) continue;

@@ -8,6 +8,7 @@
 #include "browse/helper_bus.h"
 #include "catalogue/spoof_text.h"
 #include "commands/command_arguments.h"
+#include "commands/machine_jobs.h"
 
 namespace quillo::commands {
 
@@ -15,8 +16,6 @@ namespace quillo::commands {
 struct CheckOptions {
     static constexpr int kDefaultTimeoutSeconds = 30;
     static constexpr int kMaxTimeoutSeconds = 3600;
-    static constexpr int kDefaultJobs = 2;
-    static constexpr int kMaxJobs = 8;
     static constexpr int kMaxRetries = 10;
     static constexpr int kMaxSettleSeconds = 60;
     // With --compare, what the page must do for the entry to pass.
@@ -35,7 +34,8 @@ struct CheckOptions {
     // How long the journey must stay on a loaded page to have settled there; 0: the page the
     // spoof's chain lands on, at its load.
     std::chrono::milliseconds settle{kDefaultSettleMs};
-    int jobs = kDefaultJobs;
+    // readCheckOptions starts from the machine's default (see machine_jobs.h).
+    int jobs = 1;
     // A load that fails by a network error or a timeout is loaded again, up to this many times.
     int retries = 0;
     // Each entry is loaded a second time as an address typed, with no Referer, and the two
@@ -58,6 +58,9 @@ struct CheckOptions {
 // The one table of `quillo check`'s options: readCheckOptions reads by it, `quillo --help`
 // prints it and the manual page is written from it (dist/manual_page.cpp).
 const CommandWords& checkCommandWords();
+
+// This machine's job limits, found once.
+const JobLimits& thisMachinesJobs();
 
 // The command's words after "check"; `error` receives the message for the user when they are
 // not usable.

@@ -52,15 +52,33 @@ std::string printableText(std::string_view text) {
     return shown;
 }
 
+std::string progressLine(size_t done, size_t total, const std::vector<std::string>& underWay,
+                         size_t width) {
+    std::string line = std::to_string(done) + "/" + std::to_string(total) + " done";
+    if (!underWay.empty()) {
+        line += ", " + std::to_string(underWay.size()) + " under way:";
+        for (size_t i = 0; i < underWay.size(); ++i) line += (i ? ", " : " ") + underWay[i];
+    }
+    // A line as wide as the terminal or wider would wrap, and the next one could not redraw it.
+    size_t characters = 0;
+    for (char c : line) characters += !isUtf8Continuation(c);
+    if (characters >= width && width > 4) {
+        cutToCharacters(line, width - 4);
+        line += "...";
+    }
+    return line;
+}
+
 CheckProgress::CheckProgress(std::FILE* out, size_t total)
     : out_(out), terminal_(::isatty(::fileno(out)) == 1), total_(total) {}
 
-void CheckProgress::started(const std::string& description) {
-    current_ = printableText(description);
+void CheckProgress::started(size_t index, const std::string& description) {
+    underWay_[index] = printableText(description);
     draw();
 }
 
-void CheckProgress::finished() {
+void CheckProgress::finished(size_t index) {
+    underWay_.erase(index);
     ++done_;
     draw();
 }
@@ -73,10 +91,9 @@ void CheckProgress::clear() {
 
 void CheckProgress::draw() {
     if (!terminal_) return;
-    std::string line = std::to_string(done_) + "/" + std::to_string(total_) + " done";
-    if (done_ < total_) line += ", checking: " + current_;
-    // A line longer than the terminal would wrap, and the next one could not redraw it.
-    cutToCharacters(line, terminalWidth(out_) - 1);
+    std::vector<std::string> underWay;
+    for (const auto& [index, description] : underWay_) underWay.push_back(description);
+    const std::string line = progressLine(done_, total_, underWay, terminalWidth(out_));
     std::fputs(kClearLine, out_);
     std::fputs(line.c_str(), out_);
     std::fflush(out_);

@@ -34,7 +34,7 @@ void CheckRun::next() {
         const size_t index = waiting_.front();
         waiting_.pop_front();
         CheckResult& one = results_[index];
-        progress_.started(one.entry.description);
+        progress_.started(index, one.entry.description);
         if (!one.entry.refusal.empty()) {
             one.spoof.record = failedRecord(one.entry.refusal);
             finish(index);
@@ -124,7 +124,7 @@ void CheckRun::finish(size_t index) {
     if (options_.har && picturesStopped_.empty())
         picturesStopped_ = writeArchives(folder_, one, index, results_.size());
     dropResources(one);
-    progress_.finished();
+    progress_.finished(index);
 }
 
 }  // namespace quillo::commands

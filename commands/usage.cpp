@@ -146,6 +146,9 @@ void printUsage() {
     std::fputs(kOpenEnd, stdout);
     std::fputs(kCheck, stdout);
     std::fputs(optionList(checkCommandWords(), kListWidth).c_str(), stdout);
+    const JobLimits& jobs = thisMachinesJobs();
+    std::printf("On this machine (%s),\n--jobs is %d by default and at most %d.\n",
+                machineInWords(thisMachine()).c_str(), jobs.defaultJobs, jobs.mostJobs);
     std::fputs(kCheckEnd, stdout);
 }
 

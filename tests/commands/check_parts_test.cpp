@@ -27,6 +27,7 @@
 #include "commands/check_verdict.h"
 #include "commands/journey_parameters.h"
 #include "commands/junit_report.h"
+#include "commands/machine_jobs.h"
 #include "commands/report_html.h"
 #include "commands/report_json.h"
 
@@ -42,8 +43,8 @@ struct OptionsCase {
 
 TEST(CheckOptions, BadWordsAreRefusedWithAMessage) {
     const std::vector<OptionsCase> cases = {
-        {{"--jobs", "0"}, "--jobs takes a whole number from 1 to 8, not 0"},
-        {{"--jobs", "9"}, "not 9"},
+        {{"--jobs", "0"}, "--jobs takes a whole number from 1 to "},
+        {{"--jobs", "33"}, "not 33"},  // more than any machine is given
         {{"--jobs", "1.5"}, "not 1.5"},
         {{"--jobs=-1"}, "not -1"},
         {{"--timeout", "0.5"}, "--timeout takes a number of seconds from 1 to 3600"},
@@ -82,7 +83,7 @@ TEST(CheckOptions, GoodWordsAreRead) {
     const auto defaults = readCheckOptions({}, error);
     ASSERT_TRUE(defaults) << error;
     EXPECT_EQ(defaults->file, "spoofs.txt");
-    EXPECT_EQ(defaults->jobs, 2);
+    EXPECT_EQ(defaults->jobs, jobLimitsFor(thisMachine()).defaultJobs);
     EXPECT_EQ(defaults->loadWait, std::chrono::seconds(30));
     EXPECT_TRUE(defaults->entries.empty());
     EXPECT_EQ(defaults->reportFolder, "");
@@ -718,6 +719,50 @@ namespace quillo::test {
 namespace {
 
 using namespace quillo::commands;
+
+// The jobs a machine gives: one for each core by default and two at most, as far as the memory
+// holds them, never fewer than 8 at most nor more than 32.
+TEST(CheckJobs, TheMachinesCoresAndMemoryGiveTheDefaultAndTheMost) {
+    constexpr uint64_t kGiB = uint64_t{1} << 30;
+    const struct {
+        unsigned cores;
+        uint64_t memory;
+        int defaultJobs, mostJobs;
+    } cases[] = {
+        {2, 8 * kGiB, 2, 8},        // a CI runner: 8 at most, as before
+        {15, 22 * kGiB, 15, 30},    // this many-core machine
+        {64, 256 * kGiB, 32, 32},   // never past 32
+        {16, 1 * kGiB, 3, 8},       // memory holds 3 ((1 GiB - 512 MiB) / 150 MiB)
+        {16, 256u << 20, 1, 8},     // less than is kept: still one job
+        {1, 0, 1, 8},               // memory unknown
+    };
+    for (const auto& c : cases) {
+        const JobLimits limits = jobLimitsFor({c.cores, c.memory});
+        EXPECT_EQ(limits.defaultJobs, c.defaultJobs) << c.cores << " cores, " << c.memory;
+        EXPECT_EQ(limits.mostJobs, c.mostJobs) << c.cores << " cores, " << c.memory;
+    }
+    const MachineSize here = thisMachine();
+    EXPECT_GE(here.cores, 1u);
+    EXPECT_GT(here.freeMemoryBytes, 0u);
+}
+
+// The progress line names the entries under way, oldest first, as far as the terminal is wide.
+TEST(CheckProgress, TheLineNamesTheEntriesUnderWayAsFarAsItFits) {
+    const struct {
+        size_t done;
+        std::vector<std::string> underWay;
+        size_t width;
+        std::string line;
+    } cases[] = {
+        {0, {}, 80, "0/10 done"},
+        {3, {"shop", "blog"}, 80, "3/10 done, 2 under way: shop, blog"},
+        {3, {"shop", "blog"}, 26, "3/10 done, 2 under way..."},
+        {10, {}, 80, "10/10 done"},
+        {3, {"cafÃ© au lait"}, 30, "3/10 done, 1 under way: ca..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(progressLine(c.done, 10, c.underWay, c.width), c.line) << c.line;
+}
 
 // A description reaches the terminal's progress line with nothing a terminal would act on.
 TEST(CheckProgress, ControlCharactersAndStrayBytesAreShownAsQuestionMarks) {

@@ -77,7 +77,7 @@ void checkCheckOptions(const std::vector<std::string>& words) {
     }
     using O = CheckOptions;
     if (!split || !error.empty()) std::abort();
-    if (options->jobs < 1 || options->jobs > O::kMaxJobs || options->retries < 0 ||
+    if (options->jobs < 1 || options->jobs > quillo::commands::kMostJobsAnywhere || options->retries < 0 ||
         options->retries > O::kMaxRetries || options->loadWait < std::chrono::seconds(1) ||
         options->loadWait > std::chrono::seconds(O::kMaxTimeoutSeconds))
         std::abort();
