@@ -85,14 +85,19 @@ constexpr char kCheck[] =
     "written.\n";
 constexpr char kCheckEnd[] =
     "On a terminal it shows its progress; at the end it prints a one-line summary.\n"
-    "Like every web view it needs a display; on a server, run it under xvfb-run:\n"
-    "  xvfb-run quillo check --file shop-links.txt --report /tmp/shop-check\n"
-    "  xvfb-run quillo check --compare --expect-difference --junit junit.xml --retries 1\n"
-    "  xvfb-run quillo check --file affiliate-links.txt --expect-params-kept --har\n"
+    "Where there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set, as in a CI\n"
+    "container), it starts one of its own that draws nowhere (Xvfb, of the package xvfb),\n"
+    "says so, and ends it with the check; under xvfb-run it uses that one:\n"
+    "  quillo check --file shop-links.txt --report /tmp/shop-check\n"
+    "  quillo check --compare --expect-difference --junit junit.xml --retries 1\n"
+    "  quillo check --file affiliate-links.txt --expect-params-kept --har\n"
+    "SIGINT (Ctrl+C), SIGTERM or SIGHUP stops it as its end would: the entries not yet\n"
+    "checked are reported as not checked.\n"
     "Exit status: 0 when every entry's journey settled on a page with a status below 400\n"
     "(or one --expect-status names), where its referrer is an http or https address the\n"
     "spoof's page's document.referrer names it, and it met --expect-*; 1 otherwise, or when\n"
-    "the browser helper could not be started; 2 on bad arguments or an unusable spoof file.\n";
+    "the browser helper could not be started; 2 on bad arguments or an unusable spoof file;\n"
+    "128 + the signal's number when a signal stopped it.\n";
 
 }  // namespace
 
