@@ -164,12 +164,16 @@ SpoofChecks::Check::~Check() {
         CheckViews::Slot slot;
         bool clean;
     };
-    g_idle_add_once(
+    // At the priority of the checks' own work: an idle one would wait while other views load,
+    // and the next check would start a new view meanwhile.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer data) {
             std::unique_ptr<Giving> giving(static_cast<Giving*>(data));
             giving->views.giveBack(giving->slot, giving->clean);
+            return G_SOURCE_REMOVE;
         },
-        new Giving{checks_.views_, slot_, clean_});
+        new Giving{checks_.views_, slot_, clean_}, nullptr);
     releaseViewLater(view_);
 }
 
