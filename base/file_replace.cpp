@@ -112,4 +112,16 @@ std::optional<ReplaceFailure> replaceFile(int folder, const std::string& name,
     return std::nullopt;
 }
 
+std::optional<ReplaceFailure> replaceFileInPieces(int folder, const std::string& name,
+                                                  const std::function<bool(const PutBytes&)>& write,
+                                                  mode_t mode) {
+    std::optional<FileReplacement> file = FileReplacement::create(folder, name, mode);
+    if (!file) return ReplaceFailure{ReplaceFailure::Step::Creating, errno};
+    const PutBytes put = [&file](std::string_view bytes) { return file->write(bytes); };
+    errno = 0;
+    if (!write(put) || !file->flush() || !file->rename())
+        return ReplaceFailure{ReplaceFailure::Step::Writing, errno ? errno : EIO};
+    return std::nullopt;
+}
+
 }  // namespace quillo

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,5 +71,13 @@ struct ReplaceFailure {
 // Replaces `name` in `folder` with a file of `bytes`, whole or not at all (see FileReplacement).
 std::optional<ReplaceFailure> replaceFile(int folder, const std::string& name,
                                           std::string_view bytes, mode_t mode);
+
+// The same with the bytes made a piece at a time, for a file too large to hold whole: `write`
+// hands each piece to `put` in order, and returns false to give up (with errno set); so does
+// `put` once a piece could not be written.
+using PutBytes = std::function<bool(std::string_view)>;
+std::optional<ReplaceFailure> replaceFileInPieces(int folder, const std::string& name,
+                                                  const std::function<bool(const PutBytes&)>& write,
+                                                  mode_t mode);
 
 }  // namespace quillo

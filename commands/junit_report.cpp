@@ -55,52 +55,72 @@ QString requestsOf(const CheckResult& result) {
 
 }  // namespace
 
-QByteArray junitXml(const std::vector<CheckResult>& results) {
+QByteArray junitCase(const CheckResult& result) {
+    // Written inside two elements, so that it is indented as the file holds it, and cut out.
     QByteArray xml;
     QXmlStreamWriter out(&xml);
     out.setAutoFormatting(true);
-    out.writeStartDocument();
-    double total = 0;
-    for (const CheckResult& one : results) total += one.seconds;
-    const CheckCounts counts = countResults(results);
     out.writeStartElement("testsuites");
     out.writeStartElement("testsuite");
-    out.writeAttribute("name", "quillo check");
-    out.writeAttribute("tests", QString::number(counts.entries));
-    out.writeAttribute("failures", QString::number(counts.failed));
-    out.writeAttribute("errors", "0");
-    out.writeAttribute("skipped", "0");
-    out.writeAttribute("time", secondsOf(total));
-    for (const CheckResult& one : results) {
-        out.writeStartElement("testcase");
-        out.writeAttribute("name", xmlText(one.entry.description));
-        out.writeAttribute("classname", "quillo check");
-        out.writeAttribute("time", secondsOf(one.seconds));
-        if (!one.passed) {
-            out.writeStartElement("failure");
-            out.writeAttribute("message", xmlText(one.failure));
-            out.writeAttribute("type", "failed");
-            out.writeCharacters(xmlText(one.entry.target));
-            out.writeEndElement();
-        }
-        out.writeTextElement("system-out", requestsOf(one));
+    out.writeStartElement("testcase");
+    out.writeAttribute("name", xmlText(result.entry.description));
+    out.writeAttribute("classname", "quillo check");
+    out.writeAttribute("time", secondsOf(result.seconds));
+    if (!result.passed) {
+        out.writeStartElement("failure");
+        out.writeAttribute("message", xmlText(result.failure));
+        out.writeAttribute("type", "failed");
+        out.writeCharacters(xmlText(result.entry.target));
         out.writeEndElement();
     }
+    out.writeTextElement("system-out", requestsOf(result));
     out.writeEndElement();
     out.writeEndElement();
-    out.writeEndDocument();
-    return out.hasError() ? QByteArray() : xml;
+    out.writeEndElement();
+    if (out.hasError()) return {};
+    // Markup in the texts is escaped: the first "<testcase" and the last "</testcase>" are its.
+    constexpr char kEnd[] = "</testcase>";
+    const qsizetype start = xml.indexOf("<testcase");
+    const qsizetype end = xml.lastIndexOf(kEnd);
+    return "        " + xml.sliced(start, end + qsizetype(sizeof kEnd - 1) - start) + "\n";
+}
+
+QByteArray junitStart(const CheckCounts& counts, double seconds) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n    <testsuite name=\"quillo "
+           "check\" tests=\"" +
+           QByteArray::number(qulonglong(counts.entries)) + "\" failures=\"" +
+           QByteArray::number(qulonglong(counts.failed)) +
+           "\" errors=\"0\" skipped=\"0\" time=\"" + secondsOf(seconds).toUtf8() + "\">\n";
+}
+
+QByteArray junitEnd() { return "    </testsuite>\n</testsuites>\n"; }
+
+QByteArray junitXml(const std::vector<CheckResult>& results) {
+    double total = 0;
+    for (const CheckResult& one : results) total += one.seconds;
+    QByteArray xml = junitStart(countResults(results), total);
+    for (const CheckResult& one : results) {
+        const QByteArray testCase = junitCase(one);
+        if (testCase.isEmpty()) return {};
+        xml += testCase;
+    }
+    return xml + junitEnd();
 }
 
 QString writeWholeFile(const std::string& path, const QByteArray& bytes) {
+    return writeWholeFileInPieces(path, [&bytes](const PutBytes& put) {
+        return put({bytes.constData(), static_cast<size_t>(bytes.size())});
+    });
+}
+
+QString writeWholeFileInPieces(const std::string& path,
+                               const std::function<bool(const PutBytes&)>& write) {
     // A report for other tools to read: a new file of the user's, with the mode the umask gives.
     constexpr mode_t kNewFileMode = 0666;
     Fd folder(::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const std::optional<ReplaceFailure> failure =
-        folder.ok()
-            ? replaceFile(folder.get(), nameOf(path),
-                          {bytes.constData(), static_cast<size_t>(bytes.size())}, kNewFileMode)
-            : ReplaceFailure{ReplaceFailure::Step::Creating, errno};
+        folder.ok() ? replaceFileInPieces(folder.get(), nameOf(path), write, kNewFileMode)
+                    : ReplaceFailure{ReplaceFailure::Step::Creating, errno};
     if (!failure) return {};
     const char* step =
         failure->step == ReplaceFailure::Step::Creating ? "creating it" : "writing it";

@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/file_replace.h"
 #include "commands/check_result.h"
+#include "commands/check_summary.h"
 
 namespace quillo::commands {
 
@@ -16,10 +19,20 @@ namespace quillo::commands {
 // the XML writer failed.
 QByteArray junitXml(const std::vector<CheckResult>& results);
 
+// The same a piece at a time, for a report too long to hold whole: its start, with the counts
+// and the time of all the entries, each entry's <testcase> (empty when the XML writer failed),
+// and its end.
+QByteArray junitStart(const CheckCounts& counts, double seconds);
+QByteArray junitCase(const CheckResult& result);
+QByteArray junitEnd();
+
 // Writes `bytes` to `path` whole or not at all: into a new file beside it, then renamed over it,
 // so that a link at `path` is replaced, never followed. The file is new each time, with the mode
 // the umask gives (0644 under umask 022, 0600 under 077). Returns the message for the user,
 // empty when written.
 QString writeWholeFile(const std::string& path, const QByteArray& bytes);
+// The same with the bytes made a piece at a time (see replaceFileInPieces).
+QString writeWholeFileInPieces(const std::string& path,
+                               const std::function<bool(const PutBytes&)>& write);
 
 }  // namespace quillo::commands

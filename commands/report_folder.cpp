@@ -62,6 +62,18 @@ std::optional<ReportFolder> ReportFolder::open(const std::string& given, std::st
     return ReportFolder(std::move(folder), given);
 }
 
+std::string ReportFolder::writeInPieces(const std::string& name,
+                                        const std::function<bool(const PutBytes&)>& write) const {
+    const std::optional<ReplaceFailure> failure =
+        replaceFileInPieces(folder_.get(), name, write, kFileMode);
+    return failure ? "cannot write " + filePath(name) + " (" + why(failure->error) + ")"
+                   : std::string();
+}
+
+Fd ReportFolder::unnamedFile() const {
+    return Fd(::openat(folder_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kFileMode));
+}
+
 std::string ReportFolder::write(const std::string& name, std::string_view bytes) const {
     const std::optional<ReplaceFailure> failure =
         replaceFile(folder_.get(), name, bytes, kFileMode);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/fd.h"
+#include "base/file_replace.h"
 
 namespace quillo::commands {
 
@@ -23,6 +25,14 @@ public:
     // that name is replaced, and its target is never opened. Returns the message when it could
     // not, empty when written.
     std::string write(const std::string& name, std::string_view bytes) const;
+    // The same with the bytes made a piece at a time (see replaceFileInPieces).
+    std::string writeInPieces(const std::string& name,
+                              const std::function<bool(const PutBytes&)>& write) const;
+
+    // A file of the folder that has no name (O_TMPFILE), for the check's own use while it
+    // runs: it goes with its descriptor, however the check ends. Not open when the folder's
+    // file system cannot make one.
+    Fd unnamedFile() const;
 
     // The path of the folder's file `name`, as the user gave the folder.
     std::string filePath(const std::string& name) const {

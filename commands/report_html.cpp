@@ -360,8 +360,9 @@ QString pagesHtml(size_t page, size_t pages, size_t entries) {
     return element("nav", html, "aria-label=\"pages\"");
 }
 
-QString pageHtml(const std::vector<CheckResult>& results, const std::vector<size_t>& order,
-                 const CheckCounts& counts, size_t page, size_t pages) {
+QByteArray pageHtml(const ReportRows& rows, const std::vector<size_t>& order, size_t page,
+                    size_t pages) {
+    const CheckCounts& counts = rows.counts;
     QString title = "Quillo check: " + QString::number(counts.passed) + " of " +
                     QString::number(counts.entries) + " passed";
     if (pages > 1) title += ", page " + QString::number(page + 1) + " of " + QString::number(pages);
@@ -370,7 +371,7 @@ QString pageHtml(const std::vector<CheckResult>& results, const std::vector<size
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">" +
         element("title", title) + element("style", kStyle) + "</head><body>\n" +
         element("header", element("h1", "Quillo check") + countsHtml(counts) +
-                              pagesHtml(page, pages, results.size())) +
+                              pagesHtml(page, pages, counts.entries)) +
         "\n<main>\n";
     if (counts.compared > 0)
         html += element("p",
@@ -384,11 +385,10 @@ QString pageHtml(const std::vector<CheckResult>& results, const std::vector<size
                         element("span", "Landed on") + element("span", "Why"),
                     "class=\"columns\" aria-hidden=\"true\"") +
             "\n";
-    const int digits = std::max(3, static_cast<int>(QString::number(results.size()).size()));
+    QByteArray bytes = html.toUtf8();
     const size_t end = std::min(order.size(), (page + 1) * kEntriesPerPage);
-    for (size_t at = page * kEntriesPerPage; at < end; ++at)
-        html += entryHtml(results[order[at]], order[at] + 1, digits);
-    return html + "</main>\n</body></html>\n";
+    for (size_t at = page * kEntriesPerPage; at < end; ++at) bytes += rows.entryHtml(order[at]);
+    return bytes + "</main>\n</body></html>\n";
 }
 
 }  // namespace
@@ -397,20 +397,32 @@ std::string reportPageName(size_t page) {
     return page == 0 ? "index.html" : "index-" + std::to_string(page + 1) + ".html";
 }
 
-void forEachReportPage(const std::vector<CheckResult>& results,
+QByteArray reportEntryHtml(const CheckResult& result, size_t index, size_t count) {
+    const int digits = std::max(3, static_cast<int>(QString::number(count).size()));
+    return entryHtml(result, index + 1, digits).toUtf8();
+}
+
+void forEachReportPage(const ReportRows& rows,
                        const std::function<bool(const std::string&, const QByteArray&)>& page) {
-    const CheckCounts counts = countResults(results);
     // Failed entries first, each group in file order, across all the pages.
     std::vector<size_t> order;
-    order.reserve(results.size());
+    order.reserve(rows.passed.size());
     for (const bool passed : {false, true})
-        for (size_t i = 0; i < results.size(); ++i)
-            if (results[i].passed == passed) order.push_back(i);
+        for (size_t i = 0; i < rows.passed.size(); ++i)
+            if (rows.passed[i] == passed) order.push_back(i);
     const size_t pages =
-        std::max<size_t>(1, (results.size() + kEntriesPerPage - 1) / kEntriesPerPage);
+        std::max<size_t>(1, (order.size() + kEntriesPerPage - 1) / kEntriesPerPage);
     for (size_t each = 0; each < pages; ++each)
-        if (!page(reportPageName(each), pageHtml(results, order, counts, each, pages).toUtf8()))
-            return;
+        if (!page(reportPageName(each), pageHtml(rows, order, each, pages))) return;
+}
+
+void forEachReportPage(const std::vector<CheckResult>& results,
+                       const std::function<bool(const std::string&, const QByteArray&)>& page) {
+    ReportRows rows{countResults(results), {}, [&results](size_t index) {
+                        return reportEntryHtml(results[index], index, results.size());
+                    }};
+    for (const CheckResult& result : results) rows.passed.push_back(result.passed);
+    forEachReportPage(rows, page);
 }
 
 QByteArray reportHtml(const std::vector<CheckResult>& results) {

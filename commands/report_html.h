@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/check_result.h"
+#include "commands/check_summary.h"
 
 namespace quillo::commands {
 
@@ -27,6 +28,19 @@ std::string reportPageName(size_t page);
 // report's own pictures.
 void forEachReportPage(const std::vector<CheckResult>& results,
                        const std::function<bool(const std::string&, const QByteArray&)>& page);
+
+// The same from what the pages need of each entry, for a report too long to hold whole: the
+// counts, whether each passed, and each one's row with what it opens onto (reportEntryHtml),
+// asked for by index as its page is made.
+struct ReportRows {
+    CheckCounts counts;
+    std::vector<bool> passed;
+    std::function<QByteArray(size_t index)> entryHtml;
+};
+void forEachReportPage(const ReportRows& rows,
+                       const std::function<bool(const std::string&, const QByteArray&)>& page);
+// The row of the entry at `index` (from 0) of `count`, as its page holds it.
+QByteArray reportEntryHtml(const CheckResult& result, size_t index, size_t count);
 
 // The first page, index.html: the whole report for up to kEntriesPerPage entries.
 QByteArray reportHtml(const std::vector<CheckResult>& results);

@@ -138,10 +138,27 @@ QJsonObject entryJson(const CheckResult& result) {
 
 }  // namespace
 
+QByteArray reportJsonEntry(const CheckResult& result, bool first) {
+    // The object as an array holds it: each of its lines one level further in.
+    const QByteArray object = QJsonDocument(entryJson(result)).toJson(QJsonDocument::Indented);
+    QByteArray text = first ? "    " : ",\n    ";
+    text.reserve(object.size() * 5 / 4);
+    for (qsizetype at = 0; at < object.size();) {
+        qsizetype end = object.indexOf('\n', at);
+        if (end < 0) end = object.size();
+        if (at > 0) text += "\n    ";
+        text += QByteArrayView(object).sliced(at, end - at);
+        at = end + 1;
+    }
+    return text;
+}
+
+QByteArray reportJsonEnd(size_t count) { return count == 0 ? "]\n" : "\n]\n"; }
+
 QByteArray reportJson(const std::vector<CheckResult>& results) {
-    QJsonArray entries;
-    for (const CheckResult& one : results) entries.append(entryJson(one));
-    return QJsonDocument(entries).toJson(QJsonDocument::Indented);
+    QByteArray json = reportJsonStart();
+    for (size_t i = 0; i < results.size(); ++i) json += reportJsonEntry(results[i], i == 0);
+    return json + reportJsonEnd(results.size());
 }
 
 }  // namespace quillo::commands
