@@ -71,26 +71,23 @@ std::string junitFileProblem(const std::string& path, const std::string& reportF
 }
 
 // The chosen entries of the spoof file, prepared; `error` tells why there are none.
-std::optional<std::vector<CheckResult>> chosenEntries(const CheckOptions& options,
-                                                      std::string& error) {
+std::optional<std::vector<CheckEntry>> chosenEntries(const CheckOptions& options,
+                                                     std::string& error) {
     const std::optional<std::vector<SpoofLine>> all =
         readCheckFile(options.file, error, options.fileLineEnds);
     if (!all) return std::nullopt;
     const std::optional<std::vector<SpoofLine>> picked = pickEntries(*all, options.entries, error);
     if (!picked) return std::nullopt;
-    std::vector<CheckResult> results;
-    for (const SpoofLine& line : *picked) {
-        CheckResult one;
-        one.entry = prepareCheckEntry(line);
-        results.push_back(std::move(one));
-    }
-    return results;
+    std::vector<CheckEntry> entries;
+    entries.reserve(picked->size());
+    for (const SpoofLine& line : *picked) entries.push_back(prepareCheckEntry(line));
+    return entries;
 }
 
 // --list: each entry's description on a line of its own, as the progress line shows it.
-int listEntries(const std::vector<CheckResult>& results) {
-    for (const CheckResult& result : results)
-        std::printf("%s\n", printableText(result.entry.description).c_str());
+int listEntries(const std::vector<CheckEntry>& entries) {
+    for (const CheckEntry& entry : entries)
+        std::printf("%s\n", printableText(entry.description).c_str());
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kAllPassed;
     std::fprintf(stderr, "quillo check: cannot write the list (%s)\n", std::strerror(errno));
     return kSomeFailed;
@@ -107,9 +104,9 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
         printUsage();
         return kAllPassed;
     }
-    std::optional<std::vector<CheckResult>> results = chosenEntries(*options, error);
-    if (!results) return refuseCommand("check", error);
-    if (options->list) return listEntries(*results);
+    const std::optional<std::vector<CheckEntry>> entries = chosenEntries(*options, error);
+    if (!entries) return refuseCommand("check", error);
+    if (options->list) return listEntries(*entries);
     // Caught before anything is started, so that a stop at any point ends what was started.
     EndSignals stops;
     // On a machine with no display (a CI container), a display of its own that draws nowhere.
@@ -139,8 +136,9 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
 
     QCoreApplication application(argc, argv);
     SpoofChecker checker(helperPath, kHelperStartWait);
-    CheckProgress progress(stdout, results->size());
-    CheckRun run(checker, *results, *options, *folder, progress);
+    CheckProgress progress(stdout, entries->size());
+    ReportSpool spool(*folder, entries->size(), !options->junitFile.empty());
+    CheckRun run(checker, *entries, *options, *folder, spool, progress);
     // The first stop ends the run as its end would; a second one ends the process at once
     // (the kernel still ends the display then).
     int stoppedBy = 0;
@@ -171,19 +169,15 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     if (!run.picturesStopped().empty())
         notWritten.push_back(run.picturesStopped() +
                              "; the entries after it were checked without pictures");
-    const std::vector<std::string> reportErrors = writeCheckReport(*folder, *results);
+    const std::vector<std::string> reportErrors = spool.writeReport();
     notWritten.insert(notWritten.end(), reportErrors.begin(), reportErrors.end());
     if (!options->junitFile.empty()) {
-        const QByteArray junit = junitXml(*results);
-        const QString junitError =
-            junit.isEmpty() ? QString::fromStdString("cannot write " + options->junitFile +
-                                                     " (its XML could not be made)")
-                            : writeWholeFile(options->junitFile, junit);
-        if (!junitError.isEmpty()) notWritten.push_back(junitError.toStdString());
+        if (std::string junitError = spool.writeJunit(options->junitFile); !junitError.empty())
+            notWritten.push_back(std::move(junitError));
     }
     for (const std::string& message : notWritten)
         std::fprintf(stderr, "quillo check: %s\n", message.c_str());
-    const CheckCounts counts = countResults(*results);
+    const CheckCounts& counts = spool.counts();
     const std::string summary = checkSummary(counts, *options);
     if (reportErrors.empty())
         std::printf("%s; report: %s\n", summary.c_str(), folder->filePath("index.html").c_str());

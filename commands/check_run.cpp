@@ -15,7 +15,7 @@ constexpr unsigned char kControlAnswered = 2;
 }  // namespace
 
 QString CheckRun::run() {
-    for (size_t i = 0; i < results_.size(); ++i) waiting_.push_back(i);
+    for (size_t i = 0; i < entries_.size(); ++i) waiting_.push_back(i);
     QString startError;
     // Started from inside the loop: a start that fails at once quits a loop that runs.
     QTimer::singleShot(0, [this, &startError] {
@@ -34,6 +34,7 @@ void CheckRun::next() {
         const size_t index = waiting_.front();
         waiting_.pop_front();
         CheckResult& one = results_[index];
+        one.entry = entries_[index];
         progress_.started(index, one.entry.description);
         if (!one.entry.refusal.empty()) {
             one.spoof.record = failedRecord(one.entry.refusal);
@@ -55,7 +56,7 @@ void CheckRun::next() {
 
 void CheckRun::load(size_t index, bool control) {
     ++underWay_;
-    const CheckEntry& entry = results_[index].entry;
+    const CheckEntry& entry = entries_[index];
     const std::optional<QByteArray> referrer =
         control ? std::nullopt : std::optional(QByteArray::fromStdString(entry.referrer));
     checker_.check(
@@ -98,9 +99,10 @@ void CheckRun::interrupt(const std::string& why) {
     if (interrupted_) return;
     interrupted_ = true;
     waiting_.clear();
-    for (size_t index = 0; index < results_.size(); ++index) {
+    for (size_t index = 0; index < entries_.size(); ++index) {
         if (finished_[index]) continue;
         CheckResult& one = results_[index];
+        one.entry = entries_[index];
         if (!(answered_[index] & kSpoofAnswered)) one.spoof.record = failedRecord(why);
         if (one.control && !(answered_[index] & kControlAnswered))
             one.control->record = failedRecord(why);
@@ -116,15 +118,17 @@ void CheckRun::finish(size_t index) {
     one.seconds = clocks_[index].isValid() ? clocks_[index].elapsed() / 1000.0 : 0;
     // A folder that could not take one picture is not tried again for each entry.
     if (picturesStopped_.empty())
-        picturesStopped_ = writeScreenshots(folder_, one, index, results_.size());
+        picturesStopped_ = writeScreenshots(folder_, one, index, entries_.size());
     else
         dropScreenshots(one,
                         "not written, as an earlier picture could not be: " + picturesStopped_);
     // Its requests too, once written: only the text of a result stays in memory.
     if (options_.har && picturesStopped_.empty())
-        picturesStopped_ = writeArchives(folder_, one, index, results_.size());
+        picturesStopped_ = writeArchives(folder_, one, index, entries_.size());
     dropResources(one);
+    spool_.add(index, one);
     progress_.finished(index);
+    results_.erase(index);
 }
 
 }  // namespace quillo::commands

@@ -4,12 +4,14 @@
 #include <QString>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "browse/spoof_checker.h"
 #include "commands/check_options.h"
 #include "commands/check_progress.h"
 #include "commands/check_report.h"
+#include "commands/report_spool.h"
 
 namespace quillo::commands {
 
@@ -18,12 +20,16 @@ namespace quillo::commands {
 // their journey's quiet time holds no job: the next entry starts meanwhile.
 class CheckRun {
 public:
-    CheckRun(SpoofChecker& checker, std::vector<CheckResult>& results, const CheckOptions& options,
-             const ReportFolder& folder, CheckProgress& progress)
+    // An entry's result is made as it starts, goes into `spool` once it has its verdict, and is
+    // let go of there: only the entries under way have one in memory.
+    CheckRun(SpoofChecker& checker, const std::vector<CheckEntry>& entries,
+             const CheckOptions& options, const ReportFolder& folder, ReportSpool& spool,
+             CheckProgress& progress)
         : checker_(checker),
-          results_(results),
+          entries_(entries),
           options_(options),
           folder_(folder),
+          spool_(spool),
           progress_(progress) {}
 
     // Returns the message when the helper could not be started.
@@ -52,19 +58,21 @@ private:
     void releaseJob(size_t index);
 
     SpoofChecker& checker_;
-    std::vector<CheckResult>& results_;
+    const std::vector<CheckEntry>& entries_;
+    std::unordered_map<size_t, CheckResult> results_;  // of the entries under way, by index
     const CheckOptions& options_;
     const ReportFolder& folder_;
+    ReportSpool& spool_;
     CheckProgress& progress_;
     std::deque<size_t> waiting_;
-    std::vector<int> loadsLeft_ = std::vector<int>(results_.size(), 0);
-    std::vector<int> loadsSettling_ = std::vector<int>(results_.size(), 0);
-    std::vector<bool> holdsJob_ = std::vector<bool>(results_.size(), false);
-    std::vector<QElapsedTimer> clocks_ = std::vector<QElapsedTimer>(results_.size());
+    std::vector<int> loadsLeft_ = std::vector<int>(entries_.size(), 0);
+    std::vector<int> loadsSettling_ = std::vector<int>(entries_.size(), 0);
+    std::vector<bool> holdsJob_ = std::vector<bool>(entries_.size(), false);
+    std::vector<QElapsedTimer> clocks_ = std::vector<QElapsedTimer>(entries_.size());
     // Which of an entry's loads have their answer (kSpoofAnswered, kControlAnswered), and
     // which entries have their verdict.
-    std::vector<unsigned char> answered_ = std::vector<unsigned char>(results_.size(), 0);
-    std::vector<bool> finished_ = std::vector<bool>(results_.size(), false);
+    std::vector<unsigned char> answered_ = std::vector<unsigned char>(entries_.size(), 0);
+    std::vector<bool> finished_ = std::vector<bool>(entries_.size(), false);
     bool interrupted_ = false;
     int underWay_ = 0;
     std::string picturesStopped_;

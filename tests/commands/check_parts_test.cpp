@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "commands/machine_jobs.h"
 #include "commands/report_html.h"
 #include "commands/report_json.h"
+#include "commands/report_spool.h"
 
 namespace quillo::test {
 namespace {
@@ -585,6 +587,58 @@ TEST(CheckReport, ALongReportIsPagedWithEveryEntryOnExactlyOnePage) {
         return true;
     });
     EXPECT_EQ(names, std::vector<std::string>{"index.html"});
+}
+
+// A long check's report is made as its entries end, in whatever order, and kept in a file of
+// the folder's: what it writes is what the whole results would have given, byte for byte.
+TEST(CheckReport, TheReportMadeAsEntriesEndIsTheWholeResultsReport) {
+    std::vector<CheckResult> results = hostileEntries();
+    for (size_t i = 0; i < 250; ++i) {
+        CheckResult result = results[i % 2];
+        result.entry.description += " " + std::to_string(i);
+        result.passed = i % 3 == 0;
+        result.seconds = 0.25 * static_cast<double>(i % 5);
+        results.push_back(result);
+    }
+    QTemporaryDir temporary;
+    std::string error;
+    const std::optional<ReportFolder> whole =
+        ReportFolder::open(temporary.filePath("whole").toStdString(), error);
+    const std::optional<ReportFolder> spooled =
+        ReportFolder::open(temporary.filePath("spooled").toStdString(), error);
+    ASSERT_TRUE(whole && spooled) << error;
+    ASSERT_TRUE(writeCheckReport(*whole, results).empty());
+    ASSERT_TRUE(writeWholeFile(temporary.filePath("whole.xml").toStdString(), junitXml(results))
+                    .isEmpty());
+
+    ReportSpool spool(*spooled, results.size(), true);
+    // Entries end out of order: the odd ones first, then the even ones from the last.
+    for (size_t i = 1; i < results.size(); i += 2) spool.add(i, results[i]);
+    for (size_t i = results.size(); i-- > 0;)
+        if (i % 2 == 0) spool.add(i, results[i]);
+    EXPECT_TRUE(spool.writeReport().empty());
+    EXPECT_EQ(spool.writeJunit(temporary.filePath("spooled.xml").toStdString()), "");
+    const CheckCounts counts = countResults(results);
+    EXPECT_EQ(spool.counts().passed, counts.passed);
+    EXPECT_EQ(spool.counts().failed, counts.failed);
+    EXPECT_EQ(spool.counts().answering, counts.answering);
+
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    };
+    for (const char* name : {"report.json", "index.html", "index-2.html"})
+        EXPECT_EQ(bytesOf(temporary.filePath("spooled/") + name),
+                  bytesOf(temporary.filePath("whole/") + name))
+            << name;
+    EXPECT_EQ(bytesOf(temporary.filePath("spooled.xml")), bytesOf(temporary.filePath("whole.xml")));
+    // The folder holds the report's files and nothing of the spool's.
+    EXPECT_EQ(QDir(temporary.filePath("spooled")).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    // report.json is Qt's own indented form of its array, made a piece at a time.
+    const QByteArray json = reportJson(results);
+    EXPECT_EQ(QJsonDocument::fromJson(json).toJson(QJsonDocument::Indented), json);
+    EXPECT_EQ(QJsonDocument::fromJson(reportJson({})).toJson(QJsonDocument::Indented),
+              reportJson({}));
 }
 
 // Each load's retries are its own: a control that landed on its second load makes the entry

@@ -1,0 +1,132 @@
+#include "commands/report_spool.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/fd_io.h"
+#include "commands/junit_report.h"
+#include "commands/report_html.h"
+#include "commands/report_json.h"
+
+namespace quillo::commands {
+namespace {
+
+std::string_view viewOf(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<size_t>(bytes.size())};
+}
+
+}  // namespace
+
+ReportSpool::ReportSpool(const ReportFolder& folder, size_t entries, bool junit)
+    : folder_(folder),
+      junit_(junit),
+      file_(folder.unnamedFile()),
+      writable_(file_.ok()),
+      entries_(entries) {}
+
+void ReportSpool::keep(Place& place, const QByteArray& bytes) {
+    place.size = static_cast<size_t>(bytes.size());
+    if (writable_ && writeAll(file_.get(), viewOf(bytes))) {
+        place.offset = end_;
+        end_ += static_cast<off_t>(bytes.size());
+        return;
+    }
+    // A full disk, say: this piece and those after it stay in memory (the file's end is no
+    // longer known), and the pieces written before are read from the file still.
+    writable_ = false;
+    place.kept = bytes;
+}
+
+void ReportSpool::add(size_t index, const CheckResult& result) {
+    Entry& entry = entries_.at(index);
+    if (entry.added) return;
+    entry.added = true;
+    entry.passed = result.passed;
+    entry.seconds = result.seconds;
+    ++counts_.entries;
+    ++(result.passed ? counts_.passed : counts_.failed);
+    if (result.flaky()) ++counts_.flaky;
+    if (result.control) ++counts_.compared;
+    if (result.comparison && result.comparison->answers) ++counts_.answering;
+    keep(entry.pieces[kJson], reportJsonEntry(result, true));
+    keep(entry.pieces[kHtml], reportEntryHtml(result, index, entries_.size()));
+    if (junit_) {
+        const QByteArray testCase = junitCase(result);
+        if (testCase.isEmpty()) junitFailed_ = true;
+        keep(entry.pieces[kJunit], testCase);
+    }
+}
+
+QByteArray ReportSpool::piece(size_t index, Piece which) const {
+    const Place& place = entries_[index].pieces[which];
+    if (place.offset < 0) return place.kept;
+    QByteArray bytes(static_cast<qsizetype>(place.size), Qt::Uninitialized);
+    size_t done = 0;
+    while (done < place.size) {
+        const ssize_t n = ::pread(file_.get(), bytes.data() + done, place.size - done,
+                                  place.offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return {};
+        }
+        done += static_cast<size_t>(n);
+    }
+    return bytes;
+}
+
+// Each piece read back as it is written out: what was read once is not held.
+bool ReportSpool::putEach(Piece which, const PutBytes& put, std::string_view between) const {
+    bool first = true;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (!entries_[i].added) continue;
+        const QByteArray bytes = piece(i, which);
+        if (bytes.isEmpty() && entries_[i].pieces[which].size > 0) return false;
+        if (!first && !put(between)) return false;
+        if (!put(viewOf(bytes))) return false;
+        first = false;
+    }
+    return true;
+}
+
+std::vector<std::string> ReportSpool::writeReport() const {
+    std::vector<std::string> errors;
+    const std::string json = folder_.writeInPieces("report.json", [&](const PutBytes& put) {
+        return put(viewOf(reportJsonStart())) && putEach(kJson, put, ",\n") &&
+               put(viewOf(reportJsonEnd(counts_.entries)));
+    });
+    if (!json.empty()) errors.push_back(json);
+
+    // The pages' rows are the entries that were added, in order.
+    std::vector<size_t> added;
+    std::vector<bool> passed;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (!entries_[i].added) continue;
+        added.push_back(i);
+        passed.push_back(entries_[i].passed);
+    }
+    const ReportRows rows{counts_, std::move(passed),
+                          [this, &added](size_t at) { return piece(added[at], kHtml); }};
+    forEachReportPage(rows, [&](const std::string& name, const QByteArray& html) {
+        std::string error = folder_.write(name, viewOf(html));
+        if (error.empty()) return true;
+        errors.push_back(std::move(error));
+        return false;
+    });
+
+    return errors;
+}
+
+std::string ReportSpool::writeJunit(const std::string& path) const {
+    if (junitFailed_) return "cannot write " + path + " (its XML could not be made)";
+    double seconds = 0;
+    for (const Entry& entry : entries_) seconds += entry.seconds;
+    return writeWholeFileInPieces(path, [&](const PutBytes& put) {
+               return put(viewOf(junitStart(counts_, seconds))) && putEach(kJunit, put, "") &&
+                      put(viewOf(junitEnd()));
+           })
+        .toStdString();
+}
+
+}  // namespace quillo::commands
