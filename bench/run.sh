@@ -15,8 +15,10 @@ if [ "$only" = catalogue ]; then
     quillo_install_packages "${quillo_packages[@]}"
     targets=(ui_bench)
 else
-    quillo_install_packages "${quillo_packages[@]}" chromium
-    targets=(quillo quillo-browser ui_bench spoof_bench)
+    # Playwright, quillo check's peer at CI scale, runs on Node.js (npm fetches it below).
+    quillo_install_packages "${quillo_packages[@]}" chromium nodejs
+    command -v npm >/dev/null || quillo_install_packages npm
+    targets=(quillo quillo-browser ui_bench spoof_bench check_bench)
 fi
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release "${quillo_test_options[@]}" >/dev/null
 cmake --build build-release -j "$(nproc)" --target "${targets[@]}" >/dev/null
@@ -95,6 +97,25 @@ settled_ms=$(awk '$1 == "check-20" {print $2}' <<<"$settle_out" | median)
 har_out=$("$bin/spoof_bench" check-har-20 "$(( runs < 3 ? runs : 3 ))" 2>/dev/null)
 nohar_ms=$(awk '$1 == "check-20" {print $2}' <<<"$har_out" | median)
 har_ms=$(awk '$1 == "check-har-20" {print $2}' <<<"$har_out" | median)
+# quillo check as CI runs it (no display, no session bus) against Playwright 1.65 driving
+# Debian's Chromium on the same loopback list, in turns; one entry and where its time goes; a
+# list of 10,000 entries. playwright-core goes into a folder of its own in the build folder.
+playwright=build-release/playwright
+if [ ! -d "$playwright/node_modules/playwright-core" ]; then
+    npm install --prefix "$playwright" --no-audit --no-fund --loglevel=error playwright-core@1.65 >&2 ||
+        echo "(playwright-core could not be installed: its rows stay empty)" >&2
+fi
+export PLAYWRIGHT_CORE="$PWD/$playwright/node_modules/playwright-core"
+export PLAYWRIGHT_CHECK="$PWD/bench/playwright_check.js"
+scale_out=$("$bin/check_bench" against-playwright "$(( runs < 3 ? runs : 3 ))" 2>/dev/null || true)
+scale() { awk -v f="$1" '$1 == f {print $2}' <<<"$scale_out" | median; }
+q40_ms=$(scale quillo-40-2-settle-0); p40_ms=$(scale playwright-40-2-load)
+q80_ms=$(scale quillo-80-8-settle-0); p80_ms=$(scale playwright-80-8-load)
+q40j_ms=$(scale quillo-40-2); p40i_ms=$(scale playwright-40-2-networkidle)
+one_out=$("$bin/check_bench" one-entry "$runs" 2>/dev/null)
+one() { awk -v f="$1" '$1 == f {print $2}' <<<"$one_out" | median; }
+long_out=$("$bin/check_bench" long-list 10000 2>/dev/null)
+long() { awk -v f="$1" '$1 == f {print $2}' <<<"$long_out"; }
 compare_memory_out=$("$bin/spoof_bench" check-compare-memory 1 2>/dev/null)
 compare50_kib=$(awk '$1 == "check-compare-50-kib" {print $2}' <<<"$compare_memory_out" | median)
 compare200_kib=$(awk '$1 == "check-compare-200-kib" {print $2}' <<<"$compare_memory_out" | median)
@@ -144,6 +165,18 @@ row "quillo check --har, 20, 2 jobs" "$har_ms" "" "$(ratio "$har_ms" "$nohar_ms"
 row "  (peer: without --har, same run)" "$nohar_ms" "" "" ""
 memory_row "check --compare, 50 busy, peak" "$(mb_above "$compare50_kib" "$check_empty_kib")" "" "flat"
 memory_row "check --compare, 200 busy, peak" "$(mb_above "$compare200_kib" "$check_empty_kib")" "" "flat"
+row "check --settle 0, 40 entries, 2 jobs" "$q40_ms" "" "$(ratio "$q40_ms" "$p40_ms") x Playwright load" "<= 0.5 x"
+row "  (peer: Playwright, load)" "$p40_ms" "" "" ""
+row "check --settle 0, 80 entries, 8 jobs" "$q80_ms" "" "$(ratio "$q80_ms" "$p80_ms") x Playwright load" "<= 0.5 x"
+row "  (peer: Playwright, load)" "$p80_ms" "" "" ""
+row "check, 40 entries, 2 jobs, journey" "$q40j_ms" "" "$(ratio "$q40j_ms" "$p40i_ms") x Playwright idle" "<= 0.6 x"
+row "  (peer: Playwright, networkidle)" "$p40i_ms" "" "" ""
+row "check, one entry, --jobs 1" "$(one one-total)" "" "entry $(one one-entry) ms, rest $(one one-rest) ms" "printed"
+row "  each entry after it" "$(one next-entry)" "" "load $(one next-entry-load) ms, rest $(one next-entry-other) ms" "printed"
+row "check, 1,000 entries" "$(long long-1000-ms)" "$(awk -v k="$(long long-1000-kib)" 'BEGIN {printf "%.1f MB", k / 1024}')" "$(long long-1000-us-per-entry | awk '{printf "%.1f ms/entry", $1 / 1000}')" ""
+row "check, 10,000 entries" "$(long long-10000-ms)" "$(awk -v k="$(long long-10000-kib)" 'BEGIN {printf "%.1f MB", k / 1024}')" "$(long long-10000-us-per-entry | awk '{printf "%.1f ms/entry", $1 / 1000}')" "flat; linear"
+printf '%-34s %12s %16s %-26s %s\n' "  descriptors, a tenth / 9 tenths" "" "" "$(long long-10000-fds-early) / $(long long-10000-fds-late)" "no growth"
+printf '%-34s %12s %16s %-26s %s\n' "  processes, a tenth / 9 tenths" "" "" "$(long long-10000-processes-early) / $(long long-10000-processes-late)" "no growth"
 memory_row "idle helper with spares (PSS)" "$idle_mb MB" "$(ratio "$idle_mb" "$chromium_mb") x idle Chromium" "<= 0.6 x"
 memory_row "  (peer: Chromium, blank page)" "$chromium_mb MB" "" ""
 printf '%-34s %9.1f s  %16s %-26s %s\n' "  gone after last window closed" "$idle_gone_s" "" "" "<= 60 s"

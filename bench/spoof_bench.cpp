@@ -18,7 +18,6 @@
 // Prints one line per run: "<figure> <value>" (milliseconds; for helper-idle, "helper-pss
 // <MB>" and "helper-gone <seconds after its last window closed>").
 #include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_programs.h"
 #include "browse/helper_bus.h"
 #include "browse/helper_location.h"
 #include "browse/spoof_launcher.h"
@@ -57,15 +57,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using quillo::bench::Clock;
+using quillo::bench::millisecondsSince;
+using quillo::bench::peakKibOfQuillo;
+using quillo::bench::quilloProgram;
+using quillo::bench::runToEnd;
 // The private session bus of the run, which the helpers' names are on; never ended mid-run.
 pid_t busPid = -1;
 constexpr auto kArrivalWait = std::chrono::seconds(60);
 constexpr auto kPauseBetweenSpoofs = std::chrono::seconds(2);
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // One catalogue entry per run, each with its own target, and none selected yet.
 void loadEntries(quillo::test::LoopbackHttpServer& server, int runs) {
@@ -344,29 +344,6 @@ int idleHelper(int runs, pid_t keep, const std::string& display) {
     return 0;
 }
 
-// The quillo program beside this one, as the helper is found beside quillo.
-std::string quilloProgram() {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "quillo";
-    const std::string path(self, static_cast<size_t>(n));
-    return path.substr(0, path.rfind('/')) + "/quillo";
-}
-
-// Runs a program to its end (argv[0] is looked up on PATH); its exit status, -1 when it could
-// not be run.
-int runToEnd(const std::vector<std::string>& words) {
-    std::vector<char*> argv;
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return child > 0 ? quillo::test::waitForExit(child, std::chrono::minutes(10)) : -1;
-}
-
 // `quillo open` handed to a helper that runs already: from the command's start to its
 // request's arrival.
 int openWarm(int runs, pid_t keep) {
@@ -462,49 +439,6 @@ int checkVariantsTwenty(int runs, pid_t keep, const std::vector<CheckVariant>& v
         }
     }
     return 0;
-}
-
-// The peak of `pid`'s resident memory so far (VmHWM), in KiB; -1 when unknown.
-long peakKibOf(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-// Runs `quillo` with `words` to its end; the peak of its own resident memory in KiB (not its
-// helper's, which it collects: the rusage of wait4 would count that one), or -1 when it could
-// not be run or failed (exit 1, a failed entry, counts as run). The peak is read as the process
-// ends, before its memory goes, where ptrace stops it.
-long peakKibOfQuillo(const std::vector<std::string>& words) {
-    std::vector<std::string> all{quilloProgram()};
-    all.insert(all.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (const std::string& word : all) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        ::raise(SIGSTOP);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    if (child < 0) return -1;
-    int status = 0;
-    ::waitpid(child, &status, 0);  // its SIGSTOP
-    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC);
-    ::ptrace(PTRACE_CONT, child, nullptr, nullptr);
-    long peak = -1;
-    while (::waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
-        const int event = status >> 16;
-        int signal = 0;
-        if (event == PTRACE_EVENT_EXIT)
-            peak = peakKibOf(child);
-        else if (event == 0)
-            signal = WSTOPSIG(status);  // a signal of its own, handed on
-        ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? peak : -1;
 }
 
 // Busy pages: each draws noise on most of its view, so that its screenshot is about 1 MB.
