@@ -333,8 +333,12 @@ TEST_F(CheckCommand, AFullReportFolderLosesThePicturesOnly) {
                    site.url("/one") + ";https://ref.example/one\r\n" + "two;" + site.url("/two") +
                    ";https://ref.example/two\r\n");
 
-    const QuilloRun run = runQuillo(
-        {"check", "--jobs", "1", "--report", "small/out", "--junit", "junit.xml"}, folder_.path());
+    // One entry after the other: with the default quiet time, an entry that waits it out lets
+    // the next one start, which may then end first.
+    const QuilloRun run =
+        runQuillo({"check", "--jobs", "1", "--settle", "0", "--report", "small/out", "--junit",
+                   "junit.xml"},
+                  folder_.path());
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_EQ(run.out, "3 of 3 entries passed, 0 failed; report: small/out/index.html\n");
     EXPECT_NE(run.err.find("small/out/entry-001.png (No space left on device)"), std::string::npos)
@@ -365,8 +369,10 @@ TEST_F(CheckCommand, AFullReportFolderLosesThePicturesOnly) {
         while (filler.write(block.data(), block.size())) {
         }
     }
-    const QuilloRun full = runQuillo(
-        {"check", "--jobs", "1", "--report", "small/out", "--junit", "again.xml"}, folder_.path());
+    const QuilloRun full =
+        runQuillo({"check", "--jobs", "1", "--settle", "0", "--report", "small/out", "--junit",
+                   "again.xml"},
+                  folder_.path());
     EXPECT_EQ(full.exitStatus, 1) << full.err;
     EXPECT_EQ(full.out, "3 of 3 entries passed, 0 failed\n");
     for (const char* file : {"small/out/report.json", "small/out/index.html"})
