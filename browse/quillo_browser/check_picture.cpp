@@ -72,6 +72,19 @@ GBytes* pngOf(cairo_surface_t* surface) {
     return g_byte_array_free_to_bytes(static_cast<GByteArray*>(g_steal_pointer(&bytes)));
 }
 
+void pngOfInThread(cairo_surface_t* surface, GAsyncReadyCallback done, gpointer data) {
+    g_autoptr(GTask) task = g_task_new(nullptr, nullptr, done, data);
+    g_task_set_task_data(task, surface, reinterpret_cast<GDestroyNotify>(cairo_surface_destroy));
+    g_task_run_in_thread(task, [](GTask* task, gpointer, gpointer surface, GCancellable*) {
+        g_task_return_pointer(task, pngOf(static_cast<cairo_surface_t*>(surface)),
+                              reinterpret_cast<GDestroyNotify>(g_bytes_unref));
+    });
+}
+
+GBytes* pngOfFinish(GAsyncResult* result) {
+    return static_cast<GBytes*>(g_task_propagate_pointer(G_TASK(result), nullptr));
+}
+
 GBytes* placeholderPng(const std::string& why) {
     g_autoptr(cairo_surface_t) surface =
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, kCheckViewWidth, kCheckViewHeight);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cairo.h>
-#include <glib.h>
+#include <gio/gio.h>
 
 #include <string>
 
@@ -17,6 +17,12 @@ constexpr int kCheckViewHeight = 768;
 
 // The PNG of a snapshot; empty when it could not be encoded.
 GBytes* pngOf(cairo_surface_t* surface);
+
+// The same on a thread of GLib's pool, so that the main loop serves the other views meanwhile
+// (an encoding takes some milliseconds): takes `surface` over, and `done` gets the result, for
+// pngOfFinish, on the main loop.
+void pngOfInThread(cairo_surface_t* surface, GAsyncReadyCallback done, gpointer data);
+GBytes* pngOfFinish(GAsyncResult* result);
 
 // The picture of an entry whose page gave none: the view's size, grey, saying why.
 GBytes* placeholderPng(const std::string& why);

@@ -85,6 +85,8 @@ private:
 
     static void taskDone(GObject*, GAsyncResult* result, gpointer);
     static void snapshotTaken(GObject* view, GAsyncResult* result, gpointer task);
+    // Answers with the snapshot's PNG, which it takes over; a placeholder when there is none.
+    void pictureEncoded(GBytes* png);
     static gboolean loadWaitPassed(gpointer check);
     static gboolean deadlinePassed(gpointer check);
 
@@ -267,15 +269,31 @@ void SpoofChecks::Check::takeSnapshot() {
 void SpoofChecks::Check::snapshotTaken(GObject* view, GAsyncResult* result, gpointer data) {
     g_autoptr(GTask) task = G_TASK(data);
     auto* check = static_cast<Check*>(g_task_get_task_data(task));
-    g_autoptr(cairo_surface_t) surface =
+    cairo_surface_t* surface =
         webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-    if (check->ended_) return;
+    if (check->ended_ || !surface) {
+        if (surface) cairo_surface_destroy(surface);
+        if (!check->ended_) check->pictureEncoded(nullptr);
+        return;
+    }
     // Its page ended within the wait, by itself, and its process is there to take the next one.
     check->clean_ = !check->timedOut_ && !check->processEnded_ && check->spoof_->log().done();
-    g_autoptr(GBytes) png = surface ? pngOf(surface) : nullptr;
+    pngOfInThread(
+        surface,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            g_autoptr(GTask) task = G_TASK(data);
+            auto* check = static_cast<Check*>(g_task_get_task_data(task));
+            g_autoptr(GBytes) png = pngOfFinish(result);
+            if (!check->ended_) check->pictureEncoded(static_cast<GBytes*>(g_steal_pointer(&png)));
+        },
+        g_steal_pointer(&task));
+}
+
+void SpoofChecks::Check::pictureEncoded(GBytes* picture) {
+    g_autoptr(GBytes) png = picture;
     if (!png || g_bytes_get_size(png) == 0)
-        return check->end(placeholderPng(check->spoof_->log().error.value_or(kNoPicture)));
-    check->end(static_cast<GBytes*>(g_steal_pointer(&png)));
+        return end(placeholderPng(spoof_->log().error.value_or(kNoPicture)));
+    end(static_cast<GBytes*>(g_steal_pointer(&png)));
 }
 
 gboolean SpoofChecks::Check::loadWaitPassed(gpointer data) {
