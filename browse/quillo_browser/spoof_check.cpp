@@ -269,17 +269,14 @@ void SpoofChecks::Check::takeSnapshot() {
 void SpoofChecks::Check::snapshotTaken(GObject* view, GAsyncResult* result, gpointer data) {
     g_autoptr(GTask) task = G_TASK(data);
     auto* check = static_cast<Check*>(g_task_get_task_data(task));
-    cairo_surface_t* surface =
+    g_autoptr(cairo_surface_t) surface =
         webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-    if (check->ended_ || !surface) {
-        if (surface) cairo_surface_destroy(surface);
-        if (!check->ended_) check->pictureEncoded(nullptr);
-        return;
-    }
+    if (check->ended_) return;
+    if (!surface) return check->pictureEncoded(nullptr);
     // Its page ended within the wait, by itself, and its process is there to take the next one.
     check->clean_ = !check->timedOut_ && !check->processEnded_ && check->spoof_->log().done();
     pngOfInThread(
-        surface,
+        static_cast<cairo_surface_t*>(g_steal_pointer(&surface)),
         [](GObject*, GAsyncResult* result, gpointer data) {
             g_autoptr(GTask) task = G_TASK(data);
             auto* check = static_cast<Check*>(g_task_get_task_data(task));
