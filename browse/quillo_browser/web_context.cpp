@@ -1,6 +1,8 @@
 #include "browse/quillo_browser/web_context.h"
 
+#include <clocale>
 #include <string>
+#include <string_view>
 
 #include "browse/helper_location.h"
 #include "browse/quillo_browser/downloads.h"
@@ -33,6 +35,19 @@ void keepSharedNetworkProcess() {
         return manager;
     }();
     (void)holder;
+}
+
+// WebKit takes the pages' languages (Accept-Language, navigator.languages) from the locale, and
+// gives "en-US" for the C and POSIX locales but "C" for C.UTF-8, the locale CI containers
+// often set, which no browser sends. Any locale that names no language gets what the plain C
+// locale gets.
+constexpr const char* kLanguagesOfNoLocale[] = {"en-US", nullptr};
+
+bool localeNamesNoLanguage() {
+    const char* locale = std::setlocale(LC_CTYPE, nullptr);
+    std::string_view name = locale ? locale : "";
+    name = name.substr(0, name.find_first_of(".@"));
+    return name.empty() || name == "C" || name == "POSIX";
 }
 
 // The folder of the helper's web-process module: in the running program's own folder, never
@@ -78,6 +93,8 @@ WebKitWebContext* newSpoofContext(NetworkProcesses network) {
     if (network == NetworkProcesses::OnePerContext)
         webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     refuseDownloads(context);
+    if (localeNamesNoLanguage())
+        webkit_web_context_set_preferred_languages(context, kLanguagesOfNoLocale);
     // Before its web process starts. The sandbox lets the web process read that folder.
     if (!webProcessModuleFolder().empty())
         webkit_web_context_set_web_extensions_directory(context, webProcessModuleFolder().c_str());

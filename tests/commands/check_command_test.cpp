@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -172,6 +173,27 @@ TEST_F(CheckCommand, EntriesThatAllPassGiveExit0) {
               std::vector<std::string>{"https://ref.example/two"});
     // The private helper went with the command.
     EXPECT_TRUE(waitUntil([] { return runningHelpers() == 0; }, kHelperWait));
+}
+
+// A locale that names no language (C.UTF-8, as CI containers set) gives the pages what a
+// desktop's plain C locale gives, never the "C" WebKit would take from its name.
+TEST_F(CheckCommand, ALocaleWithoutALanguageSendsTheLanguageOfNoLocale) {
+    LoopbackHttpServer site;
+    writeSpoofFile("one;" + site.url("/one") + ";https://ref.example/\r\n");
+    for (const char* locale : {"", "C", "C.UTF-8", "C.utf8", "POSIX"}) {
+        SCOPED_TRACE(std::string("LANG=") + locale);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANG"})
+            environment.remove(name);
+        if (*locale) environment.insert("LANG", locale);
+        const size_t before = site.heads().size();
+        const QuilloRun run = runQuillo({"check", "--settle", "0", "--report", "report"},
+                                        folder_.path(), environment);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        const std::vector<std::string> heads = site.heads();
+        ASSERT_EQ(heads.size(), before + 1);
+        EXPECT_EQ(headerValues(heads.back(), "Accept-Language"), std::vector<std::string>{"en-US"});
+    }
 }
 
 // A target no browser could load is the entry's own fault: it is refused before any load, with
@@ -335,10 +357,9 @@ TEST_F(CheckCommand, AFullReportFolderLosesThePicturesOnly) {
 
     // One entry after the other: with the default quiet time, an entry that waits it out lets
     // the next one start, which may then end first.
-    const QuilloRun run =
-        runQuillo({"check", "--jobs", "1", "--settle", "0", "--report", "small/out", "--junit",
-                   "junit.xml"},
-                  folder_.path());
+    const QuilloRun run = runQuillo(
+        {"check", "--jobs", "1", "--settle", "0", "--report", "small/out", "--junit", "junit.xml"},
+        folder_.path());
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_EQ(run.out, "3 of 3 entries passed, 0 failed; report: small/out/index.html\n");
     EXPECT_NE(run.err.find("small/out/entry-001.png (No space left on device)"), std::string::npos)
@@ -369,10 +390,9 @@ TEST_F(CheckCommand, AFullReportFolderLosesThePicturesOnly) {
         while (filler.write(block.data(), block.size())) {
         }
     }
-    const QuilloRun full =
-        runQuillo({"check", "--jobs", "1", "--settle", "0", "--report", "small/out", "--junit",
-                   "again.xml"},
-                  folder_.path());
+    const QuilloRun full = runQuillo(
+        {"check", "--jobs", "1", "--settle", "0", "--report", "small/out", "--junit", "again.xml"},
+        folder_.path());
     EXPECT_EQ(full.exitStatus, 1) << full.err;
     EXPECT_EQ(full.out, "3 of 3 entries passed, 0 failed\n");
     for (const char* file : {"small/out/report.json", "small/out/index.html"})
