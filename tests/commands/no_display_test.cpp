@@ -29,22 +29,6 @@ constexpr char kRedPage[] =
     "<!DOCTYPE html><title>Red</title><style>html,body{margin:0;height:100%;background:#c02020}"
     "</style>";
 
-// This process's environment without a display or a session bus.
-QProcessEnvironment bareMachine() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
-        environment.remove(name);
-    return environment;
-}
-
-// The running processes below this one whose name starts with `name`.
-int runningBelow(const std::string& name) {
-    int count = 0;
-    for (pid_t pid : descendantsOf(::getpid()))
-        if (processName(pid).rfind(name, 0) == 0 && isRunning(pid)) ++count;
-    return count;
-}
-
 // The fixture's own display is one Xvfb below this process; the check's would be another.
 class NoDisplay : public HelperTest {
 protected:

@@ -55,11 +55,21 @@ std::map<std::string, QJsonObject> reportEntries(const QString& reportFolder) {
     return byDescription;
 }
 
-int runningHelpers() {
-    int helpers = 0;
+int runningHelpers() { return runningBelow("quillo-browser"); }
+
+int runningBelow(const std::string& name) {
+    int count = 0;
     for (pid_t pid : descendantsOf(::getpid()))
-        if (processName(pid).rfind("quillo-browser", 0) == 0 && isRunning(pid)) ++helpers;
-    return helpers;
+        if (processName(pid).rfind(name, 0) == 0 && isRunning(pid)) ++count;
+    return count;
+}
+
+QProcessEnvironment bareMachine() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
+        environment.remove(name);
+    return environment;
 }
 
 }  // namespace quillo::test

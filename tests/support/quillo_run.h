@@ -32,4 +32,10 @@ std::map<std::string, QJsonObject> reportEntries(const QString& reportFolder);
 // How many running processes below this one are browser helpers (by their process name).
 int runningHelpers();
 
+// How many running processes below this one have a name that starts with `name` ("Xvfb").
+int runningBelow(const std::string& name);
+
+// This process's environment without a display or a session bus, as a CI container's.
+QProcessEnvironment bareMachine();
+
 }  // namespace quillo::test
