@@ -27,6 +27,7 @@
 #include "commands/command_arguments.h"
 #include "commands/junit_report.h"
 #include "commands/own_display.h"
+#include "commands/report_scope.h"
 #include "commands/usage.h"
 
 namespace quillo::commands {
@@ -70,17 +71,32 @@ std::string junitFileProblem(const std::string& path, const std::string& reportF
     return {};
 }
 
-// The chosen entries of the spoof file, prepared; `error` tells why there are none.
-std::optional<std::vector<CheckEntry>> chosenEntries(const CheckOptions& options,
-                                                     std::string& error) {
+// The chosen entries of the spoof file; `error` tells why there are none.
+std::optional<std::vector<SpoofLine>> chosenLines(const CheckOptions& options, std::string& error) {
     const std::optional<std::vector<SpoofLine>> all =
         readCheckFile(options.file, error, options.fileLineEnds);
     if (!all) return std::nullopt;
-    const std::optional<std::vector<SpoofLine>> picked = pickEntries(*all, options.entries, error);
-    if (!picked) return std::nullopt;
+    return pickEntries(*all, options.entries, error);
+}
+
+// What the check's report holds of the chosen entries `lines`: the part --shard names.
+ReportScope scopeOf(const std::vector<SpoofLine>& lines, const CheckOptions& options) {
+    ReportScope scope;
+    scope.listSize = lines.size();
+    scope.listDigest = listDigest(lines);
+    scope.shards = options.shards;
+    scope.parts = {listPart(lines.size(), options.shard, options.shards)};
+    scope.judgedBy = options;
+    return scope;
+}
+
+// The entries of the scope's parts, prepared.
+std::vector<CheckEntry> entriesOf(const std::vector<SpoofLine>& lines, const ReportScope& scope) {
     std::vector<CheckEntry> entries;
-    entries.reserve(picked->size());
-    for (const SpoofLine& line : *picked) entries.push_back(prepareCheckEntry(line));
+    entries.reserve(scope.entries());
+    for (const ListPart& part : scope.parts)
+        for (size_t i = part.first; i < part.first + part.count; ++i)
+            entries.push_back(prepareCheckEntry(lines[i]));
     return entries;
 }
 
@@ -93,20 +109,67 @@ int listEntries(const std::vector<CheckEntry>& entries) {
     return kSomeFailed;
 }
 
+// Opens the report folder at `path` (the default one when empty) and checks that the JUnit file
+// can be written, before anything is loaded or copied; `error` tells why not.
+std::optional<ReportFolder> openReportFolder(const std::string& path, const std::string& junitFile,
+                                             std::string& error) {
+    const std::string reportPath = path.empty() ? defaultReportFolder() : path;
+    std::optional<ReportFolder> folder = ReportFolder::open(reportPath, error);
+    if (!folder) return std::nullopt;
+    if (!junitFile.empty()) {
+        error = junitFileProblem(junitFile, reportPath);
+        if (!error.empty()) return std::nullopt;
+    }
+    return folder;
+}
+
+// Writes the report's files from `spool` and the JUnit file (whatever could not be written, the
+// rest is: the JUnit file, small and often elsewhere, comes last), says on standard error what
+// could not be written (`notWritten` first), and prints the summary line. Returns the exit
+// status the verdicts give.
+int endReport(const ReportFolder& folder, const ReportSpool& spool, const ReportScope& scope,
+              const std::string& junitFile, std::vector<std::string> notWritten) {
+    const std::vector<std::string> reportErrors = spool.writeReport();
+    notWritten.insert(notWritten.end(), reportErrors.begin(), reportErrors.end());
+    if (!junitFile.empty()) {
+        if (std::string junitError = spool.writeJunit(junitFile); !junitError.empty())
+            notWritten.push_back(std::move(junitError));
+    }
+    for (const std::string& message : notWritten)
+        std::fprintf(stderr, "quillo check: %s\n", message.c_str());
+    const CheckCounts& counts = spool.counts();
+    const std::string summary = checkSummary(counts, scope.judgedBy);
+    if (reportErrors.empty())
+        std::printf("%s; report: %s\n", summary.c_str(), folder.filePath("index.html").c_str());
+    else
+        std::printf("%s\n", summary.c_str());
+    return counts.failed == 0 && notWritten.empty() ? kAllPassed : kSomeFailed;
+}
+
 }  // namespace
 
 int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
+    const std::vector<std::string> words(argv + 2, argv + argc);
     std::string error;
-    const std::optional<CheckOptions> options =
-        readCheckOptions(std::vector<std::string>(argv + 2, argv + argc), error);
+    const std::optional<CheckOptions> options = readCheckOptions(words, error);
     if (!options) return refuseCommand("check", error);
     if (options->help) {
         printUsage();
         return kAllPassed;
     }
-    const std::optional<std::vector<CheckEntry>> entries = chosenEntries(*options, error);
-    if (!entries) return refuseCommand("check", error);
-    if (options->list) return listEntries(*entries);
+    const std::optional<std::vector<SpoofLine>> lines = chosenLines(*options, error);
+    if (!lines) return refuseCommand("check", error);
+    const ReportScope scope = scopeOf(*lines, *options);
+    const std::vector<CheckEntry> entries = entriesOf(*lines, scope);
+    if (options->list) return listEntries(entries);
+    // A part with no entry (more parts than entries) loads nothing: no display, no helper.
+    if (entries.empty()) {
+        const std::optional<ReportFolder> folder =
+            openReportFolder(options->reportFolder, options->junitFile, error);
+        if (!folder) return refuseCommand("check", error);
+        const ReportSpool spool(*folder, scope, !options->junitFile.empty());
+        return endReport(*folder, spool, scope, options->junitFile, {});
+    }
     // Caught before anything is started, so that a stop at any point ends what was started.
     EndSignals stops;
     // On a machine with no display (a CI container), a display of its own that draws nowhere.
@@ -122,23 +185,17 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
                      "draws nowhere (Xvfb %s)\n",
                      display->name().c_str());
     }
-    // The folder is made before any load, so that a folder that cannot be used costs no wait.
-    const std::string reportPath =
-        options->reportFolder.empty() ? defaultReportFolder() : options->reportFolder;
-    const std::optional<ReportFolder> folder = ReportFolder::open(reportPath, error);
+    // The folder is made before any load, so that a folder that cannot be used costs no wait; so
+    // is the JUnit file's folder checked: it is written last, after every load.
+    const std::optional<ReportFolder> folder =
+        openReportFolder(options->reportFolder, options->junitFile, error);
     if (!folder) return refuseCommand("check", error);
-    // So is the JUnit file's folder checked: it is written last, after every load.
-    if (!options->junitFile.empty()) {
-        if (const std::string problem = junitFileProblem(options->junitFile, reportPath);
-            !problem.empty())
-            return refuseCommand("check", problem);
-    }
 
     QCoreApplication application(argc, argv);
     SpoofChecker checker(helperPath, kHelperStartWait);
-    CheckProgress progress(stdout, entries->size());
-    ReportSpool spool(*folder, entries->size(), !options->junitFile.empty());
-    CheckRun run(checker, *entries, *options, *folder, spool, progress);
+    CheckProgress progress(stdout, entries.size());
+    ReportSpool spool(*folder, scope, !options->junitFile.empty());
+    CheckRun run(checker, entries, scope, *options, *folder, spool, progress);
     // The first stop ends the run as its end would; a second one ends the process at once
     // (the kernel still ends the display then).
     int stoppedBy = 0;
@@ -163,28 +220,13 @@ int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
         std::fprintf(stderr, "quillo check: %s\n", startError.toLocal8Bit().constData());
         return kSomeFailed;
     }
-    // Whatever could not be written, the rest is: the pictures are the first to go, and the
-    // JUnit file, small and often elsewhere, is written last.
+    // Once a picture could not be written, the pictures are the first to go.
     std::vector<std::string> notWritten;
     if (!run.picturesStopped().empty())
         notWritten.push_back(run.picturesStopped() +
                              "; the entries after it were checked without pictures");
-    const std::vector<std::string> reportErrors = spool.writeReport();
-    notWritten.insert(notWritten.end(), reportErrors.begin(), reportErrors.end());
-    if (!options->junitFile.empty()) {
-        if (std::string junitError = spool.writeJunit(options->junitFile); !junitError.empty())
-            notWritten.push_back(std::move(junitError));
-    }
-    for (const std::string& message : notWritten)
-        std::fprintf(stderr, "quillo check: %s\n", message.c_str());
-    const CheckCounts& counts = spool.counts();
-    const std::string summary = checkSummary(counts, *options);
-    if (reportErrors.empty())
-        std::printf("%s; report: %s\n", summary.c_str(), folder->filePath("index.html").c_str());
-    else
-        std::printf("%s\n", summary.c_str());
-    if (stoppedBy != 0) return 128 + stoppedBy;
-    return counts.failed == 0 && notWritten.empty() ? kAllPassed : kSomeFailed;
+    const int status = endReport(*folder, spool, scope, options->junitFile, std::move(notWritten));
+    return stoppedBy != 0 ? 128 + stoppedBy : status;
 }
 
 }  // namespace quillo::commands

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <tuple>
+#include <utility>
 
 #include "commands/command_arguments.h"
 
@@ -37,29 +39,23 @@ std::string settleInWords(std::chrono::milliseconds settle) {
                           : std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100);
 }
 
-// "403", "4xx", "200,301": each a code from 100 to 599 or a class; empty when any is not.
-std::vector<CheckOptions::StatusRange> statusRangesOf(const std::string& text) {
-    std::vector<CheckOptions::StatusRange> ranges;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        const std::string word = text.substr(start, comma - start);
-        const bool isClass = word.size() == 3 && word[0] >= '1' && word[0] <= '5' &&
-                             (word[1] == 'x' || word[1] == 'X') &&
-                             (word[2] == 'x' || word[2] == 'X');
-        if (isClass) {
-            const unsigned hundreds = static_cast<unsigned>(word[0] - '0') * 100;
-            ranges.push_back({hundreds, hundreds + 99});
-        } else if (word.size() == 3 && word.find_first_not_of("0123456789") == std::string::npos &&
-                   word[0] >= '1' && word[0] <= '5') {
-            const unsigned code = static_cast<unsigned>(std::stoi(word));
-            ranges.push_back({code, code});
-        } else {
-            return {};
-        }
-        if (comma == std::string::npos) return ranges;
-        start = comma + 1;
-    }
+// "2/3": the shard-th of `shards` parts, each a whole number, 1 <= shard <= shards <= kMostShards;
+// none otherwise.
+std::optional<std::pair<unsigned, unsigned>> shardOf(const std::string& text) {
+    const size_t slash = text.find('/');
+    const auto number = [](const std::string& digits) -> std::optional<unsigned> {
+        // Nine digits at most: the number fits, and is checked against the bounds after.
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return static_cast<unsigned>(std::stoul(digits));
+    };
+    if (slash == std::string::npos) return std::nullopt;
+    const std::optional<unsigned> shard = number(text.substr(0, slash));
+    const std::optional<unsigned> shards = number(text.substr(slash + 1));
+    if (!shard || !shards || *shard < 1 || *shard > *shards || *shards > kMostShards)
+        return std::nullopt;
+    return std::pair(*shard, *shards);
 }
 
 using Text = const std::string&;
@@ -97,6 +93,25 @@ const std::vector<CheckOption>& checkOptionTable() {
           "Nothing is loaded, and no display is needed: a script can take the descriptions "
           "for --entry from it."},
          [](Text, Text, O& options, std::string&) { options.list = true; }},
+        {{"--shard", "I/N",
+          "check only the I-th of N parts of the entries (of FILE, and of those --entry names), "
+          "for a list split across N CI jobs: the parts keep the list's order",
+          "Every entry falls in exactly one part; the parts follow each other in the list, their "
+          "sizes differ by one at most, and N is at most " +
+              std::to_string(kMostShards) +
+              ". An entry keeps its place in the whole list: its number in the report and the "
+              "names of its files (entry-007.png) are those a check of the whole list gives it, "
+              "so that the parts' files never clash. A part may be empty (when N is larger than "
+              "the list): nothing is loaded, and its report holds no entry. With --list, the "
+              "part's entries are listed."},
+         [](Text name, Text value, O& options, std::string& error) {
+             const std::optional<std::pair<unsigned, unsigned>> shard = shardOf(value);
+             if (!shard)
+                 error = name + " takes I/N with 1 <= I <= N <= " + std::to_string(kMostShards) +
+                         ", not " + value;
+             else
+                 std::tie(options.shard, options.shards) = *shard;
+         }},
         {{"--report", "DIR",
           "the report folder, made when missing; files of the same names in it are replaced "
           "(default: quillo-check-YYYYMMDD-HHMMSS in the working directory). It must be a "
@@ -215,6 +230,40 @@ const std::vector<CheckOption>& checkOptionTable() {
 }
 
 }  // namespace
+
+std::vector<CheckOptions::StatusRange> statusRangesOf(const std::string& text) {
+    std::vector<CheckOptions::StatusRange> ranges;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string word = text.substr(start, comma - start);
+        const bool isClass = word.size() == 3 && word[0] >= '1' && word[0] <= '5' &&
+                             (word[1] == 'x' || word[1] == 'X') &&
+                             (word[2] == 'x' || word[2] == 'X');
+        if (isClass) {
+            const unsigned hundreds = static_cast<unsigned>(word[0] - '0') * 100;
+            ranges.push_back({hundreds, hundreds + 99});
+        } else if (word.size() == 3 && word.find_first_not_of("0123456789") == std::string::npos &&
+                   word[0] >= '1' && word[0] <= '5') {
+            const unsigned code = static_cast<unsigned>(std::stoi(word));
+            ranges.push_back({code, code});
+        } else {
+            return {};
+        }
+        if (comma == std::string::npos) return ranges;
+        start = comma + 1;
+    }
+}
+
+std::string statusRangesText(const std::vector<CheckOptions::StatusRange>& ranges) {
+    std::string text;
+    for (const CheckOptions::StatusRange& range : ranges) {
+        if (!text.empty()) text += ',';
+        text += range.low == range.high ? std::to_string(range.low)
+                                        : std::to_string(range.low / 100) + "xx";
+    }
+    return text;
+}
 
 const CommandWords& checkCommandWords() {
     static const CommandWords words = [] {

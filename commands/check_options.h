@@ -53,7 +53,14 @@ struct CheckOptions {
     bool expectParamsKept = false;
     // Each load's requests are written as HAR (see har_report.h).
     bool har = false;
+    // Only the shard-th of `shards` parts of the chosen entries is checked (see listPart in
+    // report_scope.h); 1 of 1: all of them.
+    unsigned shard = 1;
+    unsigned shards = 1;
 };
+
+// The most parts --shard splits a list into.
+inline constexpr unsigned kMostShards = 1000;
 
 // The one table of `quillo check`'s options: readCheckOptions reads by it, `quillo --help`
 // prints it and the manual page is written from it (dist/manual_page.cpp).
@@ -66,6 +73,11 @@ const JobLimits& thisMachinesJobs();
 // not usable.
 std::optional<CheckOptions> readCheckOptions(const std::vector<std::string>& words,
                                              std::string& error);
+
+// "403", "4xx", "200,301": each a code from 100 to 599 or a class; none when any is not.
+std::vector<CheckOptions::StatusRange> statusRangesOf(const std::string& text);
+// The ranges as statusRangesOf reads them ("403,4xx"); empty for none.
+std::string statusRangesText(const std::vector<CheckOptions::StatusRange>& ranges);
 
 // The report folder's name when none is given: quillo-check-YYYYMMDD-HHMMSS, local time.
 std::string defaultReportFolder();

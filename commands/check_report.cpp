@@ -42,6 +42,12 @@ QString screenshotName(size_t index, size_t count, const char* suffix) {
     return QString("entry-%1%2.png").arg(index + 1, digits, 10, QChar('0')).arg(suffix);
 }
 
+QString archiveName(size_t index, size_t count, const char* suffix) {
+    QString name = screenshotName(index, count, suffix);
+    name.chop(4);
+    return name + ".har";
+}
+
 std::string writeScreenshots(const ReportFolder& folder, CheckResult& result, size_t index,
                              size_t count) {
     std::string error;
@@ -66,8 +72,7 @@ std::string writeArchives(const ReportFolder& folder, CheckResult& result, size_
                           size_t count) {
     for (LoadResult* load : {&result.spoof, result.control ? &*result.control : nullptr}) {
         if (!load) continue;
-        QString name = screenshotName(index, count, load == &result.spoof ? "" : "-control");
-        name.replace(".png", ".har");
+        const QString name = archiveName(index, count, load == &result.spoof ? "" : "-control");
         if (std::string error = writeFile(folder, name, harOf(load->record)); !error.empty())
             return error;
         load->archive = name;
@@ -82,15 +87,22 @@ void dropResources(CheckResult& result) {
 
 std::vector<std::string> writeCheckReport(const ReportFolder& folder,
                                           const std::vector<CheckResult>& results) {
+    return writeCheckReport(folder, results, ReportScope::whole(results.size()));
+}
+
+std::vector<std::string> writeCheckReport(const ReportFolder& folder,
+                                          const std::vector<CheckResult>& results,
+                                          const ReportScope& scope) {
     std::vector<std::string> errors;
     // One file's bytes at a time: a large report is not held twice.
     const auto write = [&](const QString& name, const QByteArray& bytes) {
         if (std::string error = writeFile(folder, name, bytes); !error.empty())
             errors.push_back(std::move(error));
     };
-    write("report.json", reportJson(results));
+    write("report.json", reportJson(results, scope));
+    write("check.json", scopeJson(scope));
     // The pages one at a time; once one cannot be written, the rest are not tried.
-    forEachReportPage(results, [&](const std::string& name, const QByteArray& html) {
+    forEachReportPage(results, scope, [&](const std::string& name, const QByteArray& html) {
         const size_t before = errors.size();
         write(QString::fromStdString(name), html);
         return errors.size() == before;

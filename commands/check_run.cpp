@@ -117,14 +117,15 @@ void CheckRun::finish(size_t index) {
     judge(one, options_);
     one.seconds = clocks_[index].isValid() ? clocks_[index].elapsed() / 1000.0 : 0;
     // A folder that could not take one picture is not tried again for each entry.
+    const size_t position = scope_.positionOf(index);
     if (picturesStopped_.empty())
-        picturesStopped_ = writeScreenshots(folder_, one, index, entries_.size());
+        picturesStopped_ = writeScreenshots(folder_, one, position, scope_.listSize);
     else
         dropScreenshots(one,
                         "not written, as an earlier picture could not be: " + picturesStopped_);
     // Its requests too, once written: only the text of a result stays in memory.
     if (options_.har && picturesStopped_.empty())
-        picturesStopped_ = writeArchives(folder_, one, index, entries_.size());
+        picturesStopped_ = writeArchives(folder_, one, position, scope_.listSize);
     dropResources(one);
     spool_.add(index, one);
     progress_.finished(index);

@@ -11,6 +11,7 @@
 #include "commands/check_options.h"
 #include "commands/check_progress.h"
 #include "commands/check_report.h"
+#include "commands/report_scope.h"
 #include "commands/report_spool.h"
 
 namespace quillo::commands {
@@ -21,13 +22,15 @@ namespace quillo::commands {
 class CheckRun {
 public:
     // An entry's result is made as it starts, goes into `spool` once it has its verdict, and is
-    // let go of there: only the entries under way have one in memory.
+    // let go of there: only the entries under way have one in memory. The entries are those of
+    // `scope`, whose places in the list name their files.
     CheckRun(SpoofChecker& checker, const std::vector<CheckEntry>& entries,
-             const CheckOptions& options, const ReportFolder& folder, ReportSpool& spool,
-             CheckProgress& progress)
+             const ReportScope& scope, const CheckOptions& options, const ReportFolder& folder,
+             ReportSpool& spool, CheckProgress& progress)
         : checker_(checker),
           entries_(entries),
           options_(options),
+          scope_(scope),
           folder_(folder),
           spool_(spool),
           progress_(progress) {}
@@ -61,6 +64,7 @@ private:
     const std::vector<CheckEntry>& entries_;
     std::unordered_map<size_t, CheckResult> results_;  // of the entries under way, by index
     const CheckOptions& options_;
+    const ReportScope& scope_;
     const ReportFolder& folder_;
     ReportSpool& spool_;
     CheckProgress& progress_;

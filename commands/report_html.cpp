@@ -418,8 +418,14 @@ void forEachReportPage(const ReportRows& rows,
 
 void forEachReportPage(const std::vector<CheckResult>& results,
                        const std::function<bool(const std::string&, const QByteArray&)>& page) {
-    ReportRows rows{countResults(results), {}, [&results](size_t index) {
-                        return reportEntryHtml(results[index], index, results.size());
+    forEachReportPage(results, ReportScope::whole(results.size()), page);
+}
+
+void forEachReportPage(const std::vector<CheckResult>& results, const ReportScope& scope,
+                       const std::function<bool(const std::string&, const QByteArray&)>& page) {
+    ReportRows rows{countResults(results), {}, [&results, &scope](size_t index) {
+                        return reportEntryHtml(results[index], scope.positionOf(index),
+                                               scope.listSize);
                     }};
     for (const CheckResult& result : results) rows.passed.push_back(result.passed);
     forEachReportPage(rows, page);

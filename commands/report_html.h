@@ -8,6 +8,7 @@
 
 #include "commands/check_result.h"
 #include "commands/check_summary.h"
+#include "commands/report_scope.h"
 
 namespace quillo::commands {
 
@@ -25,8 +26,11 @@ std::string reportPageName(size_t page);
 // onto its pictures side by side, its texts, its requests, what became of its query parameters
 // and, with --compare, what differs without the referrer. Failed entries come first across all
 // the pages, each group in file order. Every text is escaped; the page loads nothing but the
-// report's own pictures.
+// report's own pictures. Each entry is numbered by its place in the check's list, as `scope`
+// gives it (without one, the results are the whole list).
 void forEachReportPage(const std::vector<CheckResult>& results,
+                       const std::function<bool(const std::string&, const QByteArray&)>& page);
+void forEachReportPage(const std::vector<CheckResult>& results, const ReportScope& scope,
                        const std::function<bool(const std::string&, const QByteArray&)>& page);
 
 // The same from what the pages need of each entry, for a report too long to hold whole: the
@@ -39,7 +43,8 @@ struct ReportRows {
 };
 void forEachReportPage(const ReportRows& rows,
                        const std::function<bool(const std::string&, const QByteArray&)>& page);
-// The row of the entry at `index` (from 0) of `count`, as its page holds it.
+// The row of the entry at `index` (from 0: its place in the check's list) of a list of `count`,
+// as its page holds it.
 QByteArray reportEntryHtml(const CheckResult& result, size_t index, size_t count);
 
 // The first page, index.html: the whole report for up to kEntriesPerPage entries.

@@ -103,11 +103,13 @@ QJsonValue parametersJson(const std::optional<JourneyParameters>& parameters) {
     return QJsonObject{{"kept", kept}, {"changed", changed}, {"lost", lost}, {"added", added}};
 }
 
-// The entry's record (every key of it), then what the report adds.
-QJsonObject entryJson(const CheckResult& result) {
+// The entry's record (every key of it), then what the report adds. `position` is its place in
+// the check's list, from 0.
+QJsonObject entryJson(const CheckResult& result, size_t position) {
     const CheckEntry& entry = result.entry;
     const bool sent = entry.refusal.empty();
     QJsonObject object = recordJson(result.spoof.record);
+    object.insert("number", static_cast<qint64>(position + 1));
     object.insert("description", textOf(entry.description));
     object.insert("target", textOf(entry.target));
     object.insert("referrer",
@@ -133,14 +135,16 @@ QJsonObject entryJson(const CheckResult& result) {
     object.insert("parameters", parametersJson(result.parameters));
     object.insert("har", fileJson(result.spoof.archive));
     object.insert("control_har", fileJson(result.control ? result.control->archive : QString()));
+    object.insert("seconds", result.seconds);
     return object;
 }
 
 }  // namespace
 
-QByteArray reportJsonEntry(const CheckResult& result, bool first) {
+QByteArray reportJsonEntry(const CheckResult& result, bool first, size_t position) {
     // The object as an array holds it: each of its lines one level further in.
-    const QByteArray object = QJsonDocument(entryJson(result)).toJson(QJsonDocument::Indented);
+    const QByteArray object =
+        QJsonDocument(entryJson(result, position)).toJson(QJsonDocument::Indented);
     QByteArray text = first ? "    " : ",\n    ";
     text.reserve(object.size() * 5 / 4);
     for (qsizetype at = 0; at < object.size();) {
@@ -156,8 +160,13 @@ QByteArray reportJsonEntry(const CheckResult& result, bool first) {
 QByteArray reportJsonEnd(size_t count) { return count == 0 ? "]\n" : "\n]\n"; }
 
 QByteArray reportJson(const std::vector<CheckResult>& results) {
+    return reportJson(results, ReportScope::whole(results.size()));
+}
+
+QByteArray reportJson(const std::vector<CheckResult>& results, const ReportScope& scope) {
     QByteArray json = reportJsonStart();
-    for (size_t i = 0; i < results.size(); ++i) json += reportJsonEntry(results[i], i == 0);
+    for (size_t i = 0; i < results.size(); ++i)
+        json += reportJsonEntry(results[i], i == 0, scope.positionOf(i));
     return json + reportJsonEnd(results.size());
 }
 

@@ -18,12 +18,13 @@ std::string_view viewOf(const QByteArray& bytes) {
 
 }  // namespace
 
-ReportSpool::ReportSpool(const ReportFolder& folder, size_t entries, bool junit)
+ReportSpool::ReportSpool(const ReportFolder& folder, const ReportScope& scope, bool junit)
     : folder_(folder),
+      scope_(scope),
       junit_(junit),
       file_(folder.unnamedFile()),
       writable_(file_.ok()),
-      entries_(entries) {}
+      entries_(scope.entries()) {}
 
 void ReportSpool::keep(Place& place, const QByteArray& bytes) {
     place.size = static_cast<size_t>(bytes.size());
@@ -49,8 +50,9 @@ void ReportSpool::add(size_t index, const CheckResult& result) {
     if (result.flaky()) ++counts_.flaky;
     if (result.control) ++counts_.compared;
     if (result.comparison && result.comparison->answers) ++counts_.answering;
-    keep(entry.pieces[kJson], reportJsonEntry(result, true));
-    keep(entry.pieces[kHtml], reportEntryHtml(result, index, entries_.size()));
+    const size_t position = scope_.positionOf(index);
+    keep(entry.pieces[kJson], reportJsonEntry(result, true, position));
+    keep(entry.pieces[kHtml], reportEntryHtml(result, position, scope_.listSize));
     if (junit_) {
         const QByteArray testCase = junitCase(result);
         if (testCase.isEmpty()) junitFailed_ = true;
@@ -97,6 +99,8 @@ std::vector<std::string> ReportSpool::writeReport() const {
                put(viewOf(reportJsonEnd(counts_.entries)));
     });
     if (!json.empty()) errors.push_back(json);
+    if (std::string scope = folder_.write("check.json", viewOf(scopeJson(scope_))); !scope.empty())
+        errors.push_back(std::move(scope));
 
     // The pages' rows are the entries that were added, in order.
     std::vector<size_t> added;

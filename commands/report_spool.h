@@ -10,6 +10,7 @@
 #include "commands/check_result.h"
 #include "commands/check_summary.h"
 #include "commands/report_folder.h"
+#include "commands/report_scope.h"
 
 namespace quillo::commands {
 
@@ -21,14 +22,17 @@ namespace quillo::commands {
 // such file can be made, or once one of its writes fails, the pieces are kept in memory.
 class ReportSpool {
 public:
-    ReportSpool(const ReportFolder& folder, size_t entries, bool junit);
+    // The entries are those of `scope`, numbered by their places in its list.
+    ReportSpool(const ReportFolder& folder, const ReportScope& scope, bool junit);
 
-    // The entry at `index` has its verdict, its pictures and its requests written.
+    // The entry at `index` (from 0, of the scope's entries) has its verdict, its pictures and
+    // its requests written.
     void add(size_t index, const CheckResult& result);
 
     const CheckCounts& counts() const { return counts_; }
 
-    // Writes report.json and the pages of index.html into the folder (see writeCheckReport).
+    // Writes report.json, check.json and the pages of index.html into the folder (see
+    // writeCheckReport).
     // Returns the messages for the user, none when all were written.
     std::vector<std::string> writeReport() const;
     // Writes the JUnit file (see writeWholeFile); the message for the user, empty when written.
@@ -55,6 +59,7 @@ private:
     bool putEach(Piece which, const PutBytes& put, std::string_view between) const;
 
     const ReportFolder& folder_;
+    ReportScope scope_;
     bool junit_;
     Fd file_;
     bool writable_;  // pieces still go to the file

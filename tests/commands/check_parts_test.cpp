@@ -611,7 +611,7 @@ TEST(CheckReport, TheReportMadeAsEntriesEndIsTheWholeResultsReport) {
     ASSERT_TRUE(writeWholeFile(temporary.filePath("whole.xml").toStdString(), junitXml(results))
                     .isEmpty());
 
-    ReportSpool spool(*spooled, results.size(), true);
+    ReportSpool spool(*spooled, ReportScope::whole(results.size()), true);
     // Entries end out of order: the odd ones first, then the even ones from the last.
     for (size_t i = 1; i < results.size(); i += 2) spool.add(i, results[i]);
     for (size_t i = results.size(); i-- > 0;)
@@ -627,13 +627,13 @@ TEST(CheckReport, TheReportMadeAsEntriesEndIsTheWholeResultsReport) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
     };
-    for (const char* name : {"report.json", "index.html", "index-2.html"})
+    for (const char* name : {"report.json", "check.json", "index.html", "index-2.html"})
         EXPECT_EQ(bytesOf(temporary.filePath("spooled/") + name),
                   bytesOf(temporary.filePath("whole/") + name))
             << name;
     EXPECT_EQ(bytesOf(temporary.filePath("spooled.xml")), bytesOf(temporary.filePath("whole.xml")));
     // The folder holds the report's files and nothing of the spool's.
-    EXPECT_EQ(QDir(temporary.filePath("spooled")).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    EXPECT_EQ(QDir(temporary.filePath("spooled")).entryList(QDir::Files | QDir::Hidden).size(), 4);
     // report.json is Qt's own indented form of its array, made a piece at a time.
     const QByteArray json = reportJson(results);
     EXPECT_EQ(QJsonDocument::fromJson(json).toJson(QJsonDocument::Indented), json);
@@ -756,8 +756,9 @@ TEST(CheckReport, APictureThatCannotBeWrittenIsNotedForItsEntry) {
                     .isNull());
     EXPECT_NE(reportHtml(results).toStdString().find("<td>no picture: cannot write " + path),
               std::string::npos);
-    // Each text file is tried, whatever became of the one before it.
-    EXPECT_EQ(writeCheckReport(*folder, results).size(), 2u);
+    // Each text file is tried, whatever became of the one before it: report.json, check.json
+    // and index.html.
+    EXPECT_EQ(writeCheckReport(*folder, results).size(), 3u);
 }
 
 TEST(CheckReport, ScreenshotsAreNumberedToSortInOrder) {

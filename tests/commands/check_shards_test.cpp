@@ -1,0 +1,145 @@
+// A list split across CI runners: `quillo check --shard I/N` checks each part, and the parts
+// cover the list once and in order, each entry numbered and its files named as in the whole.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_processes.h"
+#include "tests/support/helper_fixture.h"
+#include "tests/support/http_head.h"
+#include "tests/support/http_routes.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/quillo_run.h"
+
+namespace quillo::test {
+namespace {
+
+constexpr char kSearch[] = "https://search.example/results";
+
+class CheckShards : public HelperTest {
+protected:
+    void SetUp() override {
+        HelperTest::SetUp();
+        ASSERT_TRUE(folder_.isValid());
+    }
+    void writeList(const std::string& text) {
+        std::ofstream(folder_.filePath("list.txt").toStdString(), std::ios::binary) << text;
+    }
+    QuilloRun check(
+        const QStringList& arguments,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+        const std::function<void()>& whileRunning = nullptr) {
+        return runQuillo(QStringList{"check"} + arguments, folder_.path(), environment,
+                         QString::fromStdString(kQuilloPath), whileRunning);
+    }
+    QJsonDocument json(const QString& file) const {
+        QFile in(folder_.filePath(file));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+        return QJsonDocument::fromJson(in.readAll());
+    }
+    // The entries of the report in `report`, in its order.
+    std::vector<QJsonObject> entries(const QString& report) const {
+        std::vector<QJsonObject> read;
+        for (const QJsonValue& entry : json(report + "/report.json").array())
+            read.push_back(entry.toObject());
+        return read;
+    }
+    QTemporaryDir folder_;
+};
+
+TEST_F(CheckShards, ThePartsCoverTheListOnceInOrder) {
+    LoopbackHttpServer site;
+    site.addPage("/page", "<!DOCTYPE html><title>Page</title><p>One page for everyone</p>");
+    site.addPage("/missing", "<!DOCTYPE html><title>Not here</title>", "404 Not Found");
+    site.addHandler("/article", [](const std::string& head) {
+        const std::vector<std::string> referer = headerValues(head, "Referer");
+        const bool searcher = referer.size() == 1 && referer.front() == kSearch;
+        return httpAnswer("200 OK", std::string("<!DOCTYPE html><title>News</title><body>") +
+                                        (searcher ? "<p>All of the story.</p>"
+                                                  : "<div style=\"background: red; height: "
+                                                    "400px\">Subscribe to read on</div>") +
+                                        "</body>");
+    });
+    // Entry 2 is refused before any load, 3 and 9 are not found, 5 answers the referrer.
+    std::string list;
+    for (int n = 1; n <= 10; ++n) {
+        const std::string target = n == 2   ? "http://[::1"
+                                   : n == 3 ? site.url("/missing")
+                                   : n == 9 ? site.url("/missing?n=9")
+                                   : n == 5 ? site.url("/article")
+                                            : site.url("/page?n=" + std::to_string(n));
+        list += "entry " + std::to_string(n) + ";" + target + ";" + kSearch + "\n";
+    }
+    writeList(list);
+    const QStringList common = {"--file", "list.txt", "--compare", "--jobs", "2"};
+    const std::string summary = "7 of 10 entries passed, 3 failed, 1 answer the referrer";
+
+    const QuilloRun whole =
+        check(common + QStringList{"--report", "whole", "--junit", "whole.xml"});
+    ASSERT_EQ(whole.exitStatus, 1) << whole.err;
+    EXPECT_EQ(whole.out, summary + "; report: whole/index.html\n");
+
+    // 10 entries in 3 parts: 1 to 4, 5 to 7, 8 to 10; the second holds no failure.
+    std::vector<int> numbers;
+    const int statuses[] = {1, 0, 1};
+    for (int shard = 1; shard <= 3; ++shard) {
+        SCOPED_TRACE(shard);
+        const QString report = QString("part-%1").arg(shard);
+        const QuilloRun part =
+            check(common + QStringList{"--shard", QString("%1/3").arg(shard), "--report", report});
+        EXPECT_EQ(part.exitStatus, statuses[shard - 1]) << part.err;
+        for (const QJsonObject& entry : entries(report)) {
+            const int number = entry["number"].toInt();
+            numbers.push_back(number);
+            EXPECT_EQ(entry["description"].toString(), QString("entry %1").arg(number));
+            // Its files are named by its place in the whole list.
+            if (number == 2) continue;  // refused: no picture
+            const QString picture = QString("entry-%1.png").arg(number, 3, 10, QChar('0'));
+            EXPECT_EQ(entry["screenshot"].toString(), picture);
+            EXPECT_EQ(entry["control_screenshot"].toString(),
+                      QString("entry-%1-control.png").arg(number, 3, 10, QChar('0')));
+            EXPECT_TRUE(QFile::exists(folder_.filePath(report + "/" + picture))) << number;
+        }
+        const QJsonObject scope = json(report + "/check.json").object();
+        EXPECT_EQ(scope["shards"].toInt(), 3);
+        EXPECT_EQ(scope["list"]["entries"].toInt(), 10);
+        EXPECT_EQ(scope["parts"][0]["shard"].toInt(), shard);
+        EXPECT_TRUE(scope["judged_by"]["compare"].toBool());
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+// More parts than entries: a part may be empty, and then loads nothing and passes.
+TEST_F(CheckShards, AnEmptyPartLoadsNothingAndPasses) {
+    writeList("one;http://127.0.0.1:9/;\ntwo;http://127.0.0.1:9/;\n");
+    const QuilloRun run =
+        check({"--file", "list.txt", "--shard", "3/3", "--report", "empty"}, bareMachine());
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");  // no display of its own was needed
+    EXPECT_EQ(run.out, "0 of 0 entries passed, 0 failed; report: empty/index.html\n");
+    EXPECT_TRUE(json("empty/report.json").array().isEmpty());
+    EXPECT_EQ(json("empty/check.json")["parts"][0]["count"].toInt(), 0);
+    EXPECT_EQ(runningHelpers(), 0);
+    // --list lists the part's entries.
+    const QuilloRun listed = check({"--file", "list.txt", "--shard", "2/3", "--list"});
+    EXPECT_EQ(listed.exitStatus, 0);
+    EXPECT_EQ(listed.out, "two\n");
+    EXPECT_EQ(check({"--file", "list.txt", "--shard", "3/3", "--list"}).out, "");
+    const QuilloRun refused = check({"--file", "list.txt", "--shard", "4/3"});
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_EQ(refused.err, "quillo check: --shard takes I/N with 1 <= I <= N <= 1000, not 4/3\n");
+}
+
+}  // namespace
+}  // namespace quillo::test
