@@ -15,8 +15,8 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(
     spoof_file_fuzz url_rules_fuzz referer_header_fuzz add_many_lines_fuzz
-    command_words_fuzz check_report_fuzz junit_report_fuzz check_comparison_fuzz
-    check_answer_fuzz printable_text_fuzz
+    command_words_fuzz check_report_fuzz junit_report_fuzz report_reading_fuzz
+    check_comparison_fuzz check_answer_fuzz printable_text_fuzz
     sent_text_fuzz fetch_site_fuzz error_page_fuzz module_messages_fuzz
 )
 at_once=${QUILLO_FUZZ_AT_ONCE:-1}

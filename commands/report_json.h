@@ -10,7 +10,7 @@ namespace quillo::commands {
 
 // report.json: an array with one object per entry, every key present (null where unknown), its
 // "number" its place in the check's list (from 1) as `scope` gives it; without a scope, the
-// results are the whole list.
+// results are the whole list. Read back by readReportJson (report_reading.h).
 QByteArray reportJson(const std::vector<CheckResult>& results);
 QByteArray reportJson(const std::vector<CheckResult>& results, const ReportScope& scope);
 

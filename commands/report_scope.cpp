@@ -147,4 +147,11 @@ QByteArray scopeJson(const ReportScope& scope) {
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
+std::string partInWords(const ListPart& part) {
+    if (part.count == 0) return "no entries";
+    if (part.count == 1) return "entry " + std::to_string(part.first + 1);
+    return "entries " + std::to_string(part.first + 1) + " to " +
+           std::to_string(part.first + part.count);
+}
+
 }  // namespace quillo::commands

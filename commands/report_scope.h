@@ -62,10 +62,13 @@ struct ReportScope {
 std::vector<std::pair<std::string, std::optional<std::string>>> judgingWords(
     const CheckOptions& options);
 
-// check.json: the scope as an object.
+// check.json: the scope as an object (read back by readScopeJson, report_reading.h).
 QByteArray scopeJson(const ReportScope& scope);
 
 // The word check.json's "format" holds, for this shape of it.
 inline constexpr char kScopeFormat[] = "quillo check report 1";
+
+// "entries 5 to 7", "entry 5", "no entries": what a part holds, its places from 1.
+std::string partInWords(const ListPart& part);
 
 }  // namespace quillo::commands
