@@ -18,6 +18,7 @@
 #include "base/end_signals.h"
 #include "browse/helper_bus.h"
 #include "browse/spoof_checker.h"
+#include "commands/check_merge.h"
 #include "commands/check_options.h"
 #include "commands/check_progress.h"
 #include "commands/check_report.h"
@@ -138,18 +139,61 @@ int endReport(const ReportFolder& folder, const ReportSpool& spool, const Report
     for (const std::string& message : notWritten)
         std::fprintf(stderr, "quillo check: %s\n", message.c_str());
     const CheckCounts& counts = spool.counts();
-    const std::string summary = checkSummary(counts, scope.judgedBy);
+    const std::string summary = checkSummary(counts, scope);
     if (reportErrors.empty())
         std::printf("%s; report: %s\n", summary.c_str(), folder.filePath("index.html").c_str());
     else
         std::printf("%s\n", summary.c_str());
-    return counts.failed == 0 && notWritten.empty() ? kAllPassed : kSomeFailed;
+    return counts.allPassed() && notWritten.empty() ? kAllPassed : kSomeFailed;
+}
+
+// quillo check --merge: the parts' reports joined, with no page loaded, no display and no helper.
+int runMergeCommand(const std::vector<std::string>& words) {
+    std::string error;
+    const std::optional<MergeOptions> options = readMergeOptions(words, error);
+    if (!options) return refuseCommand("check", error);
+    if (options->help) {
+        printUsage();
+        return kAllPassed;
+    }
+    std::vector<PartReport> reports;
+    for (const std::string& path : options->folders) {
+        std::optional<PartReport> report = readPartReport(path, error);
+        if (!report) return refuseCommand("check", error);
+        reports.push_back(std::move(*report));
+    }
+    std::optional<MergedReport> merged = joinPartReports(std::move(reports), error);
+    if (!merged) return refuseCommand("check", error);
+    const std::string reportPath =
+        options->reportFolder.empty() ? defaultReportFolder() : options->reportFolder;
+    const std::optional<ReportFolder> folder =
+        openReportFolder(reportPath, options->junitFile, error);
+    if (!folder) return refuseCommand("check", error);
+    for (const PartReport& report : merged->reports)
+        if (folder->isFolder(report.folder.get()))
+            return refuseCommand("check", "the merged report's folder " + reportPath +
+                                              " is the report " + report.path +
+                                              " given to join; give a folder of its own");
+    for (const ListPart& part : merged->scope.missing)
+        std::fprintf(stderr,
+                     "quillo check: no report of shard %u of %u (%s) was given; its entries "
+                     "count as not checked\n",
+                     part.shard, merged->scope.shards, partInWords(part).c_str());
+    std::vector<std::string> notCopied = copyPartFiles(*merged, *folder);
+    // Written as a check writes its report, each entry let go of once it is in the spool.
+    ReportSpool spool(*folder, merged->scope, !options->junitFile.empty());
+    for (size_t i = 0; i < merged->results.size(); ++i) {
+        spool.add(i, merged->results[i]);
+        merged->results[i] = CheckResult();
+    }
+    return endReport(*folder, spool, merged->scope, options->junitFile, std::move(notCopied));
 }
 
 }  // namespace
 
 int runCheckCommand(int& argc, char** argv, const std::string& helperPath) {
     const std::vector<std::string> words(argv + 2, argv + argc);
+    if (isMergeCommand(words)) return runMergeCommand(words);
     std::string error;
     const std::optional<CheckOptions> options = readCheckOptions(words, error);
     if (!options) return refuseCommand("check", error);

@@ -95,7 +95,8 @@ const std::vector<CheckOption>& checkOptionTable() {
          [](Text, Text, O& options, std::string&) { options.list = true; }},
         {{"--shard", "I/N",
           "check only the I-th of N parts of the entries (of FILE, and of those --entry names), "
-          "for a list split across N CI jobs: the parts keep the list's order",
+          "for a list split across N CI jobs: the parts keep the list's order, and --merge joins "
+          "their reports",
           "Every entry falls in exactly one part; the parts follow each other in the list, their "
           "sizes differ by one at most, and N is at most " +
               std::to_string(kMostShards) +
@@ -229,6 +230,31 @@ const std::vector<CheckOption>& checkOptionTable() {
     return table;
 }
 
+constexpr char kMerge[] = "--merge";
+
+const OptionWords* optionNamed(const CommandWords& command, const std::string& name) {
+    for (const OptionWords& option : command.options)
+        if (option.name == name) return &option;
+    return nullptr;
+}
+
+// The name of an option's word: "--report" of "--report=x".
+std::string optionName(const std::string& word) { return word.substr(0, word.find('=')); }
+
+// Calls `each` with the place of each word of `words` that names an option, as the check's
+// table splits them: not a value of the option before it, nor a word after "--".
+template <typename Each>
+void forEachOptionWord(const std::vector<std::string>& words, Each each) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--") return;
+        if (word.size() < 2 || word[0] != '-') continue;
+        each(i);
+        const OptionWords* option = optionNamed(checkCommandWords(), optionName(word));
+        if (option && !option->value.empty() && word.find('=') == std::string::npos) ++i;
+    }
+}
+
 }  // namespace
 
 std::vector<CheckOptions::StatusRange> statusRangesOf(const std::string& text) {
@@ -275,6 +301,17 @@ const CommandWords& checkCommandWords() {
     return words;
 }
 
+const CommandWords& mergeCommandWords() {
+    static const CommandWords words{
+        std::string("check ") + kMerge,
+        "DIR...",
+        {{"--report", "OUT",
+          "the merged report's folder, by the rules of a check's --report (default: "
+          "quillo-check-YYYYMMDD-HHMMSS in the working directory); it may not be one of the DIRs"},
+         {"--junit", "FILE", "also write the merged results as JUnit XML into FILE"}}};
+    return words;
+}
+
 const JobLimits& thisMachinesJobs() {
     static const JobLimits limits = jobLimitsFor(thisMachine());
     return limits;
@@ -301,6 +338,61 @@ std::optional<CheckOptions> readCheckOptions(const std::vector<std::string>& wor
     if (!arguments->operands.empty() && !options.help) {
         error = "unexpected argument " + arguments->operands.front() +
                 " (entries are chosen with --entry)";
+        return std::nullopt;
+    }
+    return options;
+}
+
+bool isMergeCommand(const std::vector<std::string>& words) {
+    bool merge = false;
+    forEachOptionWord(words, [&](size_t i) { merge = merge || optionName(words[i]) == kMerge; });
+    return merge;
+}
+
+std::optional<MergeOptions> readMergeOptions(const std::vector<std::string>& words,
+                                             std::string& error) {
+    // --merge itself is left out, and a check's own option is refused by name.
+    std::vector<bool> merge(words.size(), false);
+    std::string refused;
+    forEachOptionWord(words, [&](size_t i) {
+        const std::string name = optionName(words[i]);
+        if (!refused.empty()) return;
+        if (name == kMerge) {
+            merge[i] = true;
+            if (words[i] != kMerge)
+                refused = std::string(kMerge) +
+                          " takes no value; the reports' folders follow the options";
+        } else if (!optionNamed(mergeCommandWords(), name) &&
+                   optionNamed(checkCommandWords(), name)) {
+            refused = name + " is not taken with " + kMerge +
+                      ", which joins the reports of a check's parts: it takes only --report and "
+                      "--junit";
+        }
+    });
+    if (!refused.empty()) {
+        error = refused;
+        return std::nullopt;
+    }
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (!merge[i]) rest.push_back(words[i]);
+    const std::optional<CommandArguments> arguments =
+        splitCommandArguments(rest, mergeCommandWords(), error);
+    if (!arguments) return std::nullopt;
+    MergeOptions options;
+    options.help = arguments->help;
+    for (const auto& [name, value] : arguments->options) {
+        if (value.empty()) {
+            error = name + " needs a value";
+            return std::nullopt;
+        }
+        (name == "--report" ? options.reportFolder : options.junitFile) = value;
+    }
+    options.folders = arguments->operands;
+    if (options.folders.empty() && !options.help) {
+        error = std::string(kMerge) +
+                " needs the report folders of the parts to join: quillo check --merge DIR... "
+                "--report OUT";
         return std::nullopt;
     }
     return options;

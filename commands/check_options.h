@@ -59,6 +59,14 @@ struct CheckOptions {
     unsigned shards = 1;
 };
 
+// `quillo check --merge`'s options, read: the reports of a check's parts, joined into one.
+struct MergeOptions {
+    bool help = false;
+    std::vector<std::string> folders;  // the parts' report folders, as given
+    std::string reportFolder;          // empty: quillo-check-<date>-<time> here
+    std::string junitFile;             // empty: no JUnit file
+};
+
 // The most parts --shard splits a list into.
 inline constexpr unsigned kMostShards = 1000;
 
@@ -66,12 +74,25 @@ inline constexpr unsigned kMostShards = 1000;
 // prints it and the manual page is written from it (dist/manual_page.cpp).
 const CommandWords& checkCommandWords();
 
+// The words of the other form of `quillo check`, `quillo check --merge`, and its options: it
+// takes the report folders as its operands, and none of the check's options but these.
+const CommandWords& mergeCommandWords();
+
 // This machine's job limits, found once.
 const JobLimits& thisMachinesJobs();
 
 // The command's words after "check"; `error` receives the message for the user when they are
 // not usable.
 std::optional<CheckOptions> readCheckOptions(const std::vector<std::string>& words,
+                                             std::string& error);
+
+// Whether the words after "check" are of the form `quillo check --merge`: one of them is
+// --merge (before any "--", and not the value of another option).
+bool isMergeCommand(const std::vector<std::string>& words);
+
+// The words after "check" of the form `quillo check --merge`; `error` receives the message for
+// the user when they are not usable (a check's own option among them, say).
+std::optional<MergeOptions> readMergeOptions(const std::vector<std::string>& words,
                                              std::string& error);
 
 // "403", "4xx", "200,301": each a code from 100 to 599 or a class; none when any is not.

@@ -14,12 +14,24 @@ CheckCounts countResults(const std::vector<CheckResult>& results) {
     return counts;
 }
 
-std::string checkSummary(const CheckCounts& counts, const CheckOptions& options) {
-    std::string summary = std::to_string(counts.passed) + " of " + std::to_string(counts.entries) +
-                          " entries passed, " + std::to_string(counts.failed) + " failed";
+CheckCounts countResults(const std::vector<CheckResult>& results, const ReportScope& scope) {
+    CheckCounts counts = countResults(results);
+    counts.notChecked = scope.entriesMissing();
+    counts.partsMissing = scope.missing.size();
+    return counts;
+}
+
+std::string checkSummary(const CheckCounts& counts, const ReportScope& scope) {
+    const CheckOptions& options = scope.judgedBy;
+    std::string summary = std::to_string(counts.passed) + " of " +
+                          std::to_string(counts.entries + counts.notChecked) + " entries passed, " +
+                          std::to_string(counts.failed) + " failed";
     if (options.retries > 0) summary += ", " + std::to_string(counts.flaky) + " flaky";
     if (options.compare)
         summary += ", " + std::to_string(counts.answering) + " answer the referrer";
+    if (counts.partsMissing > 0)
+        summary += ", " + std::to_string(counts.notChecked) + " not checked (no report of " +
+                   missingShardsInWords(scope) + ")";
     return summary;
 }
 

@@ -53,9 +53,10 @@ QString requestsOf(const CheckResult& result) {
     return text;
 }
 
-}  // namespace
-
-QByteArray junitCase(const CheckResult& result) {
+// A <testcase> named `name`, with what `inside` writes into it, as the file holds it; empty
+// when the XML writer failed.
+template <typename Inside>
+QByteArray testCase(const QString& name, double seconds, Inside inside) {
     // Written inside two elements, so that it is indented as the file holds it, and cut out.
     QByteArray xml;
     QXmlStreamWriter out(&xml);
@@ -63,17 +64,10 @@ QByteArray junitCase(const CheckResult& result) {
     out.writeStartElement("testsuites");
     out.writeStartElement("testsuite");
     out.writeStartElement("testcase");
-    out.writeAttribute("name", xmlText(result.entry.description));
+    out.writeAttribute("name", name);
     out.writeAttribute("classname", "quillo check");
-    out.writeAttribute("time", secondsOf(result.seconds));
-    if (!result.passed) {
-        out.writeStartElement("failure");
-        out.writeAttribute("message", xmlText(result.failure));
-        out.writeAttribute("type", "failed");
-        out.writeCharacters(xmlText(result.entry.target));
-        out.writeEndElement();
-    }
-    out.writeTextElement("system-out", requestsOf(result));
+    out.writeAttribute("time", secondsOf(seconds));
+    inside(out);
     out.writeEndElement();
     out.writeEndElement();
     out.writeEndElement();
@@ -85,26 +79,61 @@ QByteArray junitCase(const CheckResult& result) {
     return "        " + xml.sliced(start, end + qsizetype(sizeof kEnd - 1) - start) + "\n";
 }
 
+}  // namespace
+
+QByteArray junitCase(const CheckResult& result) {
+    return testCase(xmlText(result.entry.description), result.seconds,
+                    [&result](QXmlStreamWriter& out) {
+                        if (!result.passed) {
+                            out.writeStartElement("failure");
+                            out.writeAttribute("message", xmlText(result.failure));
+                            out.writeAttribute("type", "failed");
+                            out.writeCharacters(xmlText(result.entry.target));
+                            out.writeEndElement();
+                        }
+                        out.writeTextElement("system-out", requestsOf(result));
+                    });
+}
+
+QByteArray junitMissing(const ReportScope& scope) {
+    QByteArray cases;
+    for (const ListPart& part : scope.missing) {
+        const QString shard = QString("shard %1 of %2").arg(part.shard).arg(scope.shards);
+        cases += testCase(shard, 0, [&](QXmlStreamWriter& out) {
+            out.writeStartElement("failure");
+            out.writeAttribute("message", "not checked: no report of " + shard + " was given");
+            out.writeAttribute("type", "missing");
+            out.writeCharacters(QString::fromStdString(partInWords(part)));
+            out.writeEndElement();
+        });
+    }
+    return cases;
+}
+
 QByteArray junitStart(const CheckCounts& counts, double seconds) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n    <testsuite name=\"quillo "
            "check\" tests=\"" +
-           QByteArray::number(qulonglong(counts.entries)) + "\" failures=\"" +
-           QByteArray::number(qulonglong(counts.failed)) +
+           QByteArray::number(qulonglong(counts.entries + counts.partsMissing)) +
+           "\" failures=\"" + QByteArray::number(qulonglong(counts.failed + counts.partsMissing)) +
            "\" errors=\"0\" skipped=\"0\" time=\"" + secondsOf(seconds).toUtf8() + "\">\n";
 }
 
 QByteArray junitEnd() { return "    </testsuite>\n</testsuites>\n"; }
 
 QByteArray junitXml(const std::vector<CheckResult>& results) {
+    return junitXml(results, ReportScope::whole(results.size()));
+}
+
+QByteArray junitXml(const std::vector<CheckResult>& results, const ReportScope& scope) {
     double total = 0;
     for (const CheckResult& one : results) total += one.seconds;
-    QByteArray xml = junitStart(countResults(results), total);
+    QByteArray xml = junitStart(countResults(results, scope), total);
     for (const CheckResult& one : results) {
         const QByteArray testCase = junitCase(one);
         if (testCase.isEmpty()) return {};
         xml += testCase;
     }
-    return xml + junitEnd();
+    return xml + junitMissing(scope) + junitEnd();
 }
 
 QString writeWholeFile(const std::string& path, const QByteArray& bytes) {

@@ -9,6 +9,7 @@
 #include "base/file_replace.h"
 #include "commands/check_result.h"
 #include "commands/check_summary.h"
+#include "commands/report_scope.h"
 
 namespace quillo::commands {
 
@@ -16,14 +17,17 @@ namespace quillo::commands {
 // <testsuite name="quillo check">, one <testcase> per entry named by its description, with a
 // <failure> whose message says why it failed, and its requests (and "flaky" when it passed on a
 // later load) in <system-out>. A character that XML cannot hold shows as U+FFFD. Empty when
-// the XML writer failed.
+// the XML writer failed. Of a merge (see `scope`), each part whose report was not given is a
+// test case of its own that failed, so that a CI runner that died does not read as passed.
 QByteArray junitXml(const std::vector<CheckResult>& results);
+QByteArray junitXml(const std::vector<CheckResult>& results, const ReportScope& scope);
 
 // The same a piece at a time, for a report too long to hold whole: its start, with the counts
 // and the time of all the entries, each entry's <testcase> (empty when the XML writer failed),
-// and its end.
+// the test cases of a merge's missing parts, and its end.
 QByteArray junitStart(const CheckCounts& counts, double seconds);
 QByteArray junitCase(const CheckResult& result);
+QByteArray junitMissing(const ReportScope& scope);
 QByteArray junitEnd();
 
 // Writes `bytes` to `path` whole or not at all: into a new file beside it, then renamed over it,

@@ -74,6 +74,13 @@ Fd ReportFolder::unnamedFile() const {
     return Fd(::openat(folder_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kFileMode));
 }
 
+bool ReportFolder::isFolder(int other) const {
+    struct stat mine {};
+    struct stat theirs {};
+    return ::fstat(folder_.get(), &mine) == 0 && ::fstat(other, &theirs) == 0 &&
+           mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
 std::string ReportFolder::write(const std::string& name, std::string_view bytes) const {
     const std::optional<ReplaceFailure> failure =
         replaceFile(folder_.get(), name, bytes, kFileMode);

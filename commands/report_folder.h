@@ -34,6 +34,9 @@ public:
     // file system cannot make one.
     Fd unnamedFile() const;
 
+    // Whether the open folder `other` is this very folder, by whatever path it was reached.
+    bool isFolder(int other) const;
+
     // The path of the folder's file `name`, as the user gave the folder.
     std::string filePath(const std::string& name) const {
         return path_.empty() || path_.back() == '/' ? path_ + name : path_ + "/" + name;

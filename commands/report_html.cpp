@@ -322,7 +322,10 @@ QString countsHtml(const CheckCounts& counts) {
                    chip("passed", QString::number(counts.passed) + " passed");
     // The flaky ones passed: they are counted there.
     if (counts.flaky > 0) html += chip("flaky", QString::number(counts.flaky) + " of them flaky");
-    html += element("span", "of " + QString::number(counts.entries) + " entries");
+    if (counts.partsMissing > 0)
+        html += chip("failed", QString::number(counts.notChecked) + " not checked");
+    html +=
+        element("span", "of " + QString::number(counts.entries + counts.notChecked) + " entries");
     if (counts.compared > 0)
         html +=
             element("span", "\u00b7 " + QString::number(counts.answering) + " answer the referrer");
@@ -360,11 +363,27 @@ QString pagesHtml(size_t page, size_t pages, size_t entries) {
     return element("nav", html, "aria-label=\"pages\"");
 }
 
+// Of a merge: which parts of the list no report was given for, so that nobody reads the rest
+// as the whole.
+QString missingHtml(const ReportScope& scope) {
+    if (scope.missing.empty()) return {};
+    QStringList parts;
+    for (const ListPart& part : scope.missing)
+        parts.append("shard " + QString::number(part.shard) + " of " +
+                     QString::number(scope.shards) + " (" +
+                     QString::fromStdString(partInWords(part)) + ")");
+    return element("p",
+                   element("strong", "Not checked:") + " no report was given of " +
+                       escaped(parts.join(", ")) + ".",
+                   "class=\"note\"") +
+           "\n";
+}
+
 QByteArray pageHtml(const ReportRows& rows, const std::vector<size_t>& order, size_t page,
                     size_t pages) {
     const CheckCounts& counts = rows.counts;
     QString title = "Quillo check: " + QString::number(counts.passed) + " of " +
-                    QString::number(counts.entries) + " passed";
+                    QString::number(counts.entries + counts.notChecked) + " passed";
     if (pages > 1) title += ", page " + QString::number(page + 1) + " of " + QString::number(pages);
     QString html =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
@@ -372,7 +391,7 @@ QByteArray pageHtml(const ReportRows& rows, const std::vector<size_t>& order, si
         element("title", title) + element("style", kStyle) + "</head><body>\n" +
         element("header", element("h1", "Quillo check") + countsHtml(counts) +
                               pagesHtml(page, pages, counts.entries)) +
-        "\n<main>\n";
+        "\n<main>\n" + missingHtml(rows.scope);
     if (counts.compared > 0)
         html += element("p",
                         "Each entry was loaded with its referrer and again as an address typed, "
@@ -423,10 +442,13 @@ void forEachReportPage(const std::vector<CheckResult>& results,
 
 void forEachReportPage(const std::vector<CheckResult>& results, const ReportScope& scope,
                        const std::function<bool(const std::string&, const QByteArray&)>& page) {
-    ReportRows rows{countResults(results), {}, [&results, &scope](size_t index) {
+    ReportRows rows{countResults(results, scope),
+                    {},
+                    [&results, &scope](size_t index) {
                         return reportEntryHtml(results[index], scope.positionOf(index),
                                                scope.listSize);
-                    }};
+                    },
+                    scope};
     for (const CheckResult& result : results) rows.passed.push_back(result.passed);
     forEachReportPage(rows, page);
 }

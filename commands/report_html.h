@@ -27,7 +27,8 @@ std::string reportPageName(size_t page);
 // and, with --compare, what differs without the referrer. Failed entries come first across all
 // the pages, each group in file order. Every text is escaped; the page loads nothing but the
 // report's own pictures. Each entry is numbered by its place in the check's list, as `scope`
-// gives it (without one, the results are the whole list).
+// gives it (without one, the results are the whole list), and a merge's missing parts are
+// named under the summary bar.
 void forEachReportPage(const std::vector<CheckResult>& results,
                        const std::function<bool(const std::string&, const QByteArray&)>& page);
 void forEachReportPage(const std::vector<CheckResult>& results, const ReportScope& scope,
@@ -40,6 +41,7 @@ struct ReportRows {
     CheckCounts counts;
     std::vector<bool> passed;
     std::function<QByteArray(size_t index)> entryHtml;
+    ReportScope scope;  // of a merge, its missing parts are named under the summary bar
 };
 void forEachReportPage(const ReportRows& rows,
                        const std::function<bool(const std::string&, const QByteArray&)>& page);

@@ -154,4 +154,16 @@ std::string partInWords(const ListPart& part) {
            std::to_string(part.first + part.count);
 }
 
+std::string missingShardsInWords(const ReportScope& scope) {
+    const std::vector<ListPart>& missing = scope.missing;
+    if (missing.empty()) return {};
+    std::string words = missing.size() == 1 ? "shard " : "shards ";
+    for (size_t i = 0; i < missing.size(); ++i)
+        words += (i == 0                    ? ""
+                  : i + 1 == missing.size() ? " and "
+                                            : ", ") +
+                 std::to_string(missing[i].shard);
+    return words + " of " + std::to_string(scope.shards);
+}
+
 }  // namespace quillo::commands

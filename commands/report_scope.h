@@ -13,8 +13,8 @@
 namespace quillo::commands {
 
 // Which entries of a check's list a report holds, and what judged them. A check of a part of
-// the list (--shard) says which part of which list it is, so that the parts' reports can be
-// joined again. Written beside report.json as check.json.
+// the list (--shard) says which part of which list, so that --merge joins only the parts of one
+// check, and knows which are missing. Written beside report.json as check.json.
 
 // The most entries a list of a report may have (check.json is read as hostile input).
 inline constexpr size_t kMostListEntries = 100'000'000;
@@ -70,5 +70,8 @@ inline constexpr char kScopeFormat[] = "quillo check report 1";
 
 // "entries 5 to 7", "entry 5", "no entries": what a part holds, its places from 1.
 std::string partInWords(const ListPart& part);
+
+// "shard 3 of 3", "shards 2 and 4 of 4": which parts are missing; empty when none is.
+std::string missingShardsInWords(const ReportScope& scope);
 
 }  // namespace quillo::commands

@@ -24,7 +24,10 @@ ReportSpool::ReportSpool(const ReportFolder& folder, const ReportScope& scope, b
       junit_(junit),
       file_(folder.unnamedFile()),
       writable_(file_.ok()),
-      entries_(scope.entries()) {}
+      entries_(scope.entries()) {
+    counts_.notChecked = scope.entriesMissing();
+    counts_.partsMissing = scope.missing.size();
+}
 
 void ReportSpool::keep(Place& place, const QByteArray& bytes) {
     place.size = static_cast<size_t>(bytes.size());
@@ -111,7 +114,7 @@ std::vector<std::string> ReportSpool::writeReport() const {
         passed.push_back(entries_[i].passed);
     }
     const ReportRows rows{counts_, std::move(passed),
-                          [this, &added](size_t at) { return piece(added[at], kHtml); }};
+                          [this, &added](size_t at) { return piece(added[at], kHtml); }, scope_};
     forEachReportPage(rows, [&](const std::string& name, const QByteArray& html) {
         std::string error = folder_.write(name, viewOf(html));
         if (error.empty()) return true;
@@ -128,7 +131,7 @@ std::string ReportSpool::writeJunit(const std::string& path) const {
     for (const Entry& entry : entries_) seconds += entry.seconds;
     return writeWholeFileInPieces(path, [&](const PutBytes& put) {
                return put(viewOf(junitStart(counts_, seconds))) && putEach(kJunit, put, "") &&
-                      put(viewOf(junitEnd()));
+                      put(viewOf(junitMissing(scope_))) && put(viewOf(junitEnd()));
            })
         .toStdString();
 }

@@ -48,7 +48,8 @@ std::string synopsis() {
     const std::string indent(sizeof kUsage - 1, ' ');
     return kUsage + std::string("quillo [--help | --version]\n") +
            commandSynopsis(openCommandWords(), indent.size(), kSynopsisWidth) +
-           commandSynopsis(checkCommandWords(), indent.size(), kSynopsisWidth);
+           commandSynopsis(checkCommandWords(), indent.size(), kSynopsisWidth) +
+           commandSynopsis(mergeCommandWords(), indent.size(), kSynopsisWidth);
 }
 
 constexpr char kIntroduction[] =
@@ -97,7 +98,19 @@ constexpr char kCheckEnd[] =
     "(or one --expect-status names), where its referrer is an http or https address the\n"
     "spoof's page's document.referrer names it, and it met --expect-*; 1 otherwise, or when\n"
     "the browser helper could not be started; 2 on bad arguments or an unusable spoof file;\n"
-    "128 + the signal's number when a signal stopped it.\n";
+    "128 + the signal's number when a signal stopped it.\n"
+    "\n";
+constexpr char kMerge[] =
+    "quillo check --merge joins the reports of a list's parts, each checked with --shard I/N\n"
+    "(on a CI runner of its own, say), into one report in OUT, as a check of the whole list\n"
+    "writes it: the entries in the list's order, one summary, the pictures and HARs named by\n"
+    "their entries. It loads nothing, and needs no display. A DIR that is no report of quillo\n"
+    "check, reports of other lists or options, and a part given twice are refused; a part\n"
+    "whose report is missing is said, and its entries count as not checked.\n";
+constexpr char kMergeEnd[] =
+    "  quillo check --merge part-1 part-2 part-3 --report all --junit junit.xml\n"
+    "Exit status: 0 when every entry of the list passed; 1 when one did not, or a part is\n"
+    "missing; 2 on bad arguments or reports that cannot be joined.\n";
 
 }  // namespace
 
@@ -155,6 +168,9 @@ void printUsage() {
     std::printf("On this machine (%s),\n--jobs is %d by default and at most %d.\n",
                 machineInWords(thisMachine()).c_str(), jobs.defaultJobs, jobs.mostJobs);
     std::fputs(kCheckEnd, stdout);
+    std::fputs(kMerge, stdout);
+    std::fputs(optionList(mergeCommandWords(), kListWidth).c_str(), stdout);
+    std::fputs(kMergeEnd, stdout);
 }
 
 int refuseArguments(const char* argument) {

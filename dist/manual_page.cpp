@@ -72,7 +72,7 @@ std::string sentence(const std::string& text, const std::string& valueName) {
 }
 
 std::string synopsis(const CommandWords& command) {
-    std::string out = ".B quillo " + command.name + "\n";
+    std::string out = ".B quillo " + roff(command.name) + "\n";
     for (const OptionWords& option : command.options) {
         if (!option.with.empty()) continue;
         std::string inner;
@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
     }
     std::map<std::string, std::string> parts;
     for (const CommandWords* command :
-         {&quillo::commands::openCommandWords(), &quillo::commands::checkCommandWords()}) {
+         {&quillo::commands::openCommandWords(), &quillo::commands::checkCommandWords(),
+          &quillo::commands::mergeCommandWords()}) {
         parts[".\\\" quillo: " + command->name + " synopsis"] = synopsis(*command);
         parts[".\\\" quillo: " + command->name + " options"] = options(*command);
     }

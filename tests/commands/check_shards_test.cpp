@@ -1,5 +1,7 @@
-// A list split across CI runners: `quillo check --shard I/N` checks each part, and the parts
-// cover the list once and in order, each entry numbered and its files named as in the whole.
+// A list split across CI runners: `quillo check --shard I/N` checks each part, the parts cover
+// the list once and in order, and `quillo check --merge` joins their reports on a machine with
+// no display and no session bus, starting nothing, into what one check of the whole list
+// reports.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -55,10 +58,27 @@ protected:
             read.push_back(entry.toObject());
         return read;
     }
+    // The names of the test cases of the JUnit file, and its counts.
+    std::vector<std::string> junitCases(const QString& file, std::string& counts) const {
+        QFile in(folder_.filePath(file));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&in);
+        std::vector<std::string> names;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == u"testsuite")
+                counts = xml.attributes().value("tests").toString().toStdString() + " tests, " +
+                         xml.attributes().value("failures").toString().toStdString() + " failed";
+            if (xml.name() == u"testcase")
+                names.push_back(xml.attributes().value("name").toString().toStdString());
+        }
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+        return names;
+    }
     QTemporaryDir folder_;
 };
 
-TEST_F(CheckShards, ThePartsCoverTheListOnceInOrder) {
+TEST_F(CheckShards, ThePartsCoverTheListOnceAndTheirMergeIsTheWholeCheck) {
     LoopbackHttpServer site;
     site.addPage("/page", "<!DOCTYPE html><title>Page</title><p>One page for everyone</p>");
     site.addPage("/missing", "<!DOCTYPE html><title>Not here</title>", "404 Not Found");
@@ -118,6 +138,59 @@ TEST_F(CheckShards, ThePartsCoverTheListOnceInOrder) {
         EXPECT_TRUE(scope["judged_by"]["compare"].toBool());
     }
     EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+    // On a bare machine, the merge starts neither a display nor a helper.
+    const int displays = runningBelow("Xvfb");
+    int started = 0;
+    const QuilloRun merged = check(
+        {"--merge", "part-1", "part-2", "part-3", "--report", "merged", "--junit", "merged.xml"},
+        bareMachine(),
+        [&] { started = std::max(started, runningHelpers() + runningBelow("Xvfb") - displays); });
+    EXPECT_EQ(merged.exitStatus, 1) << merged.err;
+    EXPECT_EQ(merged.err, "");
+    EXPECT_EQ(merged.out, summary + "; report: merged/index.html\n");
+    EXPECT_EQ(started, 0);
+
+    const std::vector<QJsonObject> wholeEntries = entries("whole");
+    const std::vector<QJsonObject> mergedEntries = entries("merged");
+    ASSERT_EQ(mergedEntries.size(), wholeEntries.size());
+    for (size_t i = 0; i < wholeEntries.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        for (const char* key :
+             {"number", "description", "target", "referrer", "passed", "failure", "final_address",
+              "status", "error", "screenshot", "control_screenshot"})
+            EXPECT_EQ(mergedEntries[i][key], wholeEntries[i][key]) << key;
+        EXPECT_EQ(mergedEntries[i]["comparison"]["answers_referrer"],
+                  wholeEntries[i]["comparison"]["answers_referrer"]);
+        EXPECT_EQ(mergedEntries[i]["comparison"]["diff_screenshot"],
+                  wholeEntries[i]["comparison"]["diff_screenshot"]);
+        for (const QJsonValue& file :
+             {mergedEntries[i]["screenshot"], mergedEntries[i]["control_screenshot"],
+              mergedEntries[i]["comparison"]["diff_screenshot"]}) {
+            if (!file.isString()) continue;  // none, or no comparison
+            const QImage picture(folder_.filePath("merged/" + file.toString()));
+            EXPECT_EQ(picture.size(), QSize(1024, 768)) << file.toString().toStdString();
+        }
+    }
+    std::string wholeCounts, mergedCounts;
+    const std::vector<std::string> wholeCases = junitCases("whole.xml", wholeCounts);
+    EXPECT_EQ(junitCases("merged.xml", mergedCounts), wholeCases);
+    EXPECT_EQ(mergedCounts, "10 tests, 3 failed");
+    EXPECT_EQ(mergedCounts, wholeCounts);
+    ASSERT_EQ(wholeCases.size(), 10u);
+    EXPECT_EQ(wholeCases[4], "entry 5");
+
+    // A part whose runner died: the merge says so, and cannot pass.
+    const QuilloRun partial =
+        check({"--merge", "part-3", "part-1", "--report", "partial"}, bareMachine());
+    EXPECT_EQ(partial.exitStatus, 1);
+    EXPECT_EQ(partial.err,
+              "quillo check: no report of shard 2 of 3 (entries 5 to 7) was given; its entries "
+              "count as not checked\n");
+    EXPECT_EQ(partial.out,
+              "4 of 10 entries passed, 3 failed, 0 answer the referrer, 3 not checked (no report "
+              "of shard 2 of 3); report: partial/index.html\n");
+    EXPECT_EQ(entries("partial").size(), 7u);
 }
 
 // More parts than entries: a part may be empty, and then loads nothing and passes.
