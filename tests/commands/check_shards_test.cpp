@@ -15,9 +15,16 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "commands/check_report.h"
+#include "commands/check_verdict.h"
+#include "commands/journey_parameters.h"
+#include "commands/report_folder.h"
+#include "commands/report_scope.h"
+#include "commands/report_spool.h"
 #include "tests/support/child_processes.h"
 #include "tests/support/helper_fixture.h"
 #include "tests/support/http_head.h"
@@ -212,6 +219,140 @@ TEST_F(CheckShards, AnEmptyPartLoadsNothingAndPasses) {
     const QuilloRun refused = check({"--file", "list.txt", "--shard", "4/3"});
     EXPECT_EQ(refused.exitStatus, 2);
     EXPECT_EQ(refused.err, "quillo check: --shard takes I/N with 1 <= I <= N <= 1000, not 4/3\n");
+}
+
+// The results of a --compare --har check of a list of 10: entry 1 is refused before any load,
+// every third fails, entry 5 answers the referrer, entry 7 passed on a later load, and each
+// loaded one has its pictures and HARs named by its place in the list.
+std::vector<commands::CheckResult> tenResults(const std::vector<SpoofLine>& lines) {
+    using namespace quillo::commands;
+    std::vector<CheckResult> results;
+    for (size_t at = 0; at < lines.size(); ++at) {
+        const size_t number = at + 1;
+        CheckResult result;
+        result.entry = {lines[at].description, lines[at].target, lines[at].referrer, ""};
+        result.seconds = 0.25 * static_cast<double>(number);
+        if (number == 1) {
+            result.entry.refusal = "The target address is malformed in its host";
+            result.spoof.record = failedRecord(result.entry.refusal);
+            result.failure = result.entry.refusal;
+            results.push_back(std::move(result));
+            continue;
+        }
+        SpoofRecord& record = result.spoof.record;
+        SpoofHop hop;
+        hop.method = "GET";
+        hop.address = lines[at].target;
+        hop.referer = lines[at].referrer;
+        hop.status = number % 3 == 0 ? 404 : 200;
+        hop.timeMs = static_cast<unsigned>(10 * number);
+        record.hops = {hop};
+        record.finalAddress = hop.address;
+        record.status = hop.status;
+        record.documentReferrer = lines[at].referrer;
+        record.referrerMatches = true;
+        record.title = "Page " + std::to_string(number);
+        record.visibleText = number == 5 ? "All of the story." : "Subscribe to read on";
+        result.parameters = journeyParametersOf(record);
+        result.spoof.screenshot = screenshotName(at, lines.size());
+        result.spoof.archive = archiveName(at, lines.size());
+        result.control = LoadResult{};
+        result.control->record = record;
+        result.control->record.hops[0].referer.reset();
+        result.control->record.visibleText = "Subscribe to read on";
+        result.control->screenshot = screenshotName(at, lines.size(), "-control");
+        result.control->archive = archiveName(at, lines.size(), "-control");
+        result.comparison = Comparison{number == 5, {}, {}, number == 5 ? 0.5 : 0.0, {}};
+        if (number == 5)
+            result.comparison->textDiff = {"- Subscribe to read on", "+ All of the story."};
+        result.diffScreenshot = screenshotName(at, lines.size(), "-diff");
+        result.passed = number % 3 != 0;
+        if (!result.passed) result.failure = "status 404";
+        if (number == 7) {
+            result.spoof.attempts = 2;
+            result.spoof.flaky = true;
+        }
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+// Writes the report of the scope's entries of `results` into `path` as a check does, through
+// the spool, with each picture and HAR a file whose bytes name it and the folder; and the JUnit
+// file at `junit`, when given.
+void writeReportOf(const std::string& path, const std::vector<commands::CheckResult>& results,
+                   const commands::ReportScope& scope, const std::string& junit = {}) {
+    using namespace quillo::commands;
+    std::string error;
+    const std::optional<ReportFolder> folder = ReportFolder::open(path, error);
+    ASSERT_TRUE(folder) << error;
+    ReportSpool spool(*folder, scope, !junit.empty());
+    for (size_t i = 0; i < scope.entries(); ++i) {
+        const CheckResult& result = results[scope.positionOf(i)];
+        for (const QString& name :
+             {result.spoof.screenshot, result.spoof.archive, result.diffScreenshot,
+              result.control ? result.control->screenshot : QString(),
+              result.control ? result.control->archive : QString()})
+            if (!name.isEmpty()) {
+                ASSERT_EQ(folder->write(name.toStdString(), path + ": " + name.toStdString()), "");
+            }
+        spool.add(i, result);
+    }
+    ASSERT_TRUE(spool.writeReport().empty());
+    if (!junit.empty()) {
+        ASSERT_EQ(spool.writeJunit(junit), "");
+    }
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "(missing " + path + ")";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The merge writes its report with the check's own writers: for the same results, the same
+// report.json, index.html and JUnit bytes as one check of the whole list.
+TEST(MergedReport, HasTheBytesOfOneCheckOfTheWholeList) {
+    using namespace quillo::commands;
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const auto in = [&](const std::string& name) {
+        return temporary.filePath(QString::fromStdString(name)).toStdString();
+    };
+    std::vector<SpoofLine> lines;
+    for (int n = 1; n <= 10; ++n)
+        lines.push_back({"entry " + std::to_string(n),
+                         "http://127.0.0.1:9/page?n=" + std::to_string(n), kSearch});
+    const std::vector<CheckResult> results = tenResults(lines);
+    CheckOptions options;
+    options.compare = true;
+    options.har = true;
+    ReportScope scope = ReportScope::whole(lines.size(), options);
+    scope.listDigest = listDigest(lines);
+    writeReportOf(in("whole"), results, scope, in("whole.xml"));
+    scope.shards = 3;
+    for (unsigned shard = 1; shard <= 3; ++shard) {
+        scope.parts = {listPart(lines.size(), shard, 3)};
+        writeReportOf(in("part-" + std::to_string(shard)), results, scope);
+    }
+
+    const QuilloRun merged = runQuillo({"check", "--merge", "part-2", "part-3", "part-1",
+                                        "--report", "merged", "--junit", "merged.xml"},
+                                       temporary.path(), bareMachine());
+    EXPECT_EQ(merged.exitStatus, 1) << merged.err;  // entries 3, 6 and 9 failed, 1 was refused
+    EXPECT_EQ(merged.err, "");
+    EXPECT_EQ(merged.out,
+              "6 of 10 entries passed, 4 failed, 1 answer the referrer; report: "
+              "merged/index.html\n");
+    for (const char* name : {"report.json", "index.html"})
+        EXPECT_EQ(bytesOf(in("merged/") + name), bytesOf(in("whole/") + name)) << name;
+    EXPECT_EQ(bytesOf(in("merged.xml")), bytesOf(in("whole.xml")));
+    // Each file is its part's, under the name the whole list gives it.
+    EXPECT_EQ(bytesOf(in("merged/entry-005-control.har")),
+              in("part-2") + ": entry-005-control.har");
+    EXPECT_EQ(bytesOf(in("merged/entry-010-diff.png")), in("part-3") + ": entry-010-diff.png");
+    EXPECT_EQ(bytesOf(in("merged/entry-002.png")), in("part-1") + ": entry-002.png");
+    EXPECT_EQ(runningHelpers(), 0);
 }
 
 }  // namespace
