@@ -150,27 +150,40 @@ std::optional<double> comparePictures(const QByteArray& spoofPng, const QByteArr
     QImage diff(width, height, QImage::Format_RGB32);
     if (diff.isNull()) return std::nullopt;
     long long differing = 0;
+    // Both pictures are RGB32 (see pictureOf): their rows are read as they lie in memory. Where
+    // one is smaller, the other's pixels beyond it differ.
+    constexpr QRgb kBlank = qRgb(255, 255, 255);
     for (int y = 0; y < height; ++y) {
+        const QRgb* a =
+            y < spoof.height() ? reinterpret_cast<const QRgb*>(spoof.constScanLine(y)) : nullptr;
+        const QRgb* b = y < control.height()
+                            ? reinterpret_cast<const QRgb*>(control.constScanLine(y))
+                            : nullptr;
+        const int widthA = a ? spoof.width() : 0, widthB = b ? control.width() : 0;
         auto* out = reinterpret_cast<QRgb*>(diff.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const bool inBoth = spoof.valid(x, y) && control.valid(x, y);
-            const QRgb a = spoof.valid(x, y) ? spoof.pixel(x, y) : qRgb(255, 255, 255);
-            const QRgb b = control.valid(x, y) ? control.pixel(x, y) : qRgb(255, 255, 255);
-            const bool differs = !inBoth || std::abs(qRed(a) - qRed(b)) > kPixelTolerance ||
-                                 std::abs(qGreen(a) - qGreen(b)) > kPixelTolerance ||
-                                 std::abs(qBlue(a) - qBlue(b)) > kPixelTolerance;
+            const bool inA = x < widthA, inB = x < widthB;
+            const QRgb pixelA = inA ? a[x] : kBlank;
+            const QRgb pixelB = inB ? b[x] : kBlank;
+            const bool differs = !(inA && inB) ||
+                                 std::abs(qRed(pixelA) - qRed(pixelB)) > kPixelTolerance ||
+                                 std::abs(qGreen(pixelA) - qGreen(pixelB)) > kPixelTolerance ||
+                                 std::abs(qBlue(pixelA) - qBlue(pixelB)) > kPixelTolerance;
             if (differs) {
                 ++differing;
                 out[x] = qRgb(230, 0, 0);
             } else {
-                const int grey = 192 + qGray(a) / 4;  // faded: the page stays legible
+                const int grey = 192 + qGray(pixelA) / 4;  // faded: the page stays legible
                 out[x] = qRgb(grey, grey, grey);
             }
         }
     }
     QBuffer buffer(&diffPng);
     buffer.open(QIODevice::WriteOnly);
-    diff.save(&buffer, "PNG");
+    // Qt's PNG quality 80 is zlib's fastest level, as the helper writes the snapshots: the
+    // picture is mostly flat grey, which that level still packs well.
+    constexpr int kFastestPngQuality = 80;
+    diff.save(&buffer, "PNG", kFastestPngQuality);
     return static_cast<double>(differing) / (static_cast<double>(width) * height);
 }
 
