@@ -52,19 +52,28 @@ std::string alternatives(const std::vector<std::string>& names) {
     return text;
 }
 
-// Of `names`, those nearest to `given` by edit distance, where at most one letter in `share` of
-// the longer of the two differs; none when no name is that near.
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Of `names`, those nearest to `given` by edit distance (their first `skip` letters and ASCII
+// case aside), where at most one letter in `share` of the longer of the two differs; none when
+// no name is that near.
 std::vector<std::string> nearestNames(const std::string& given,
-                                      const std::vector<std::string>& names, size_t share) {
+                                      const std::vector<std::string>& names, size_t share,
+                                      size_t skip = 2) {
     std::vector<std::string> nearest;
     size_t least = std::string::npos;
     for (const std::string& name : names) {
-        const std::string_view letters = std::string_view(name).substr(2);
+        const std::string letters = lowerCase(name.substr(std::min(skip, name.size())));
         const size_t distance = editDistance(given, letters);
         if (distance > std::max(given.size(), letters.size()) / share || distance > least) continue;
         if (distance < least) nearest.clear();
         least = distance;
-        nearest.push_back(name);
+        if (std::find(nearest.begin(), nearest.end(), name) == nearest.end())
+            nearest.push_back(name);
     }
     return nearest;
 }
@@ -75,10 +84,8 @@ std::vector<std::string> nearestNames(const std::string& given,
 // where half the letters may differ ("--entries", "--entry"); else the nearest of all, where a
 // third may ("--jbos", "--jobs"). None when no option is near enough.
 std::vector<std::string> nearestOptions(const CommandWords& command, const std::string& name) {
-    std::string given(name.begin() + std::min(name.find_first_not_of('-'), name.size()),
-                      name.end());
-    std::transform(given.begin(), given.end(), given.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string given =
+        lowerCase(name.substr(std::min(name.find_first_not_of('-'), name.size())));
     std::vector<std::string> names = {kHelp};
     for (const OptionWords& option : command.options) names.push_back(option.name);
     const auto beginningWith = [&](size_t letters) {
@@ -183,6 +190,11 @@ std::optional<CommandArguments> splitCommandArguments(const std::vector<std::str
     }
     if (!refuseCombinations(command, split, error)) return std::nullopt;
     return split;
+}
+
+std::vector<std::string> nearestWords(const std::string& given,
+                                      const std::vector<std::string>& words) {
+    return nearestNames(lowerCase(given), words, 3, 0);
 }
 
 int refuseCommand(const char* command, const std::string& message) {

@@ -46,6 +46,12 @@ std::optional<CommandArguments> splitCommandArguments(const std::vector<std::str
                                                       const CommandWords& command,
                                                       std::string& error);
 
+// Of `words`, those that `given` most likely meant ("opne": "open"), ASCII case aside: the
+// nearest by edit distance, where at most a third of the letters differ; none when no word is
+// that near.
+std::vector<std::string> nearestWords(const std::string& given,
+                                      const std::vector<std::string>& words);
+
 // Tells a subcommand's user what is wrong ("quillo <command>: <message>" on standard error) and
 // returns the exit status of bad arguments, 2.
 int refuseCommand(const char* command, const std::string& message);

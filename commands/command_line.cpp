@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "browse/helper_location.h"
 #include "commands/check_command.h"
+#include "commands/command_arguments.h"
 #include "commands/open_command.h"
 #include "commands/usage.h"
 
@@ -28,7 +30,10 @@ std::optional<int> runCommand(int& argc, char** argv) {
     if (std::strcmp(argv[1], "open") == 0) return runOpenCommand(argc, argv, browserHelperPath());
     if (std::strcmp(argv[1], "check") == 0) return runCheckCommand(argc, argv, browserHelperPath());
     // A word that is neither a command nor an option (Qt's own start with '-').
-    if (argv[1][0] != '-') return refuseArguments(argv[1]);
+    if (argv[1][0] != '-') {
+        const std::vector<std::string> meant = nearestWords(argv[1], {"open", "check"});
+        return refuseArguments(argv[1], meant.empty() ? "" : "quillo " + meant.front());
+    }
     return std::nullopt;
 }
 

@@ -173,9 +173,10 @@ void printUsage() {
     std::fputs(kMergeEnd, stdout);
 }
 
-int refuseArguments(const char* argument) {
-    std::fprintf(stderr, "quillo: unexpected argument %s\n%sTry 'quillo --help' for more.\n",
-                 argument, synopsis().c_str());
+int refuseArguments(const char* argument, const std::string& meant) {
+    const std::string guess = meant.empty() ? "" : "; did you mean " + meant + "?";
+    std::fprintf(stderr, "quillo: unexpected argument %s%s\n%sTry 'quillo --help' for more.\n",
+                 argument, guess.c_str(), synopsis().c_str());
     return 2;
 }
 

@@ -11,8 +11,9 @@ namespace quillo::commands {
 void printUsage();
 
 // Tells that `argument` was not expected, with the usage, on standard error; returns the exit
-// status of bad arguments, 2. For any word left once Qt has taken its own options.
-int refuseArguments(const char* argument);
+// status of bad arguments, 2. For any word left once Qt has taken its own options; `meant`, when
+// given, is what the user most likely meant ("quillo open").
+int refuseArguments(const char* argument, const std::string& meant = {});
 
 // What the usage shows of one option in a command's synopsis: "[--file FILE]",
 // "[--entry DESCRIPTION]...", "[--compare [--expect-difference | --expect-same]]" (the options

@@ -29,6 +29,9 @@ TEST_F(CommandLine, AWordQuilloDoesNotKnowIsRefusedWithTheUsage) {
         {{"-h", "x"}, "x"},
         // Left over once Qt has taken the options it knows.
         {{"-platform", "offscreen", "--nonsense"}, "--nonsense"},
+        // A command's name mistyped names the command.
+        {{"opne", "http://a.example/"}, "opne; did you mean quillo open?"},
+        {{"CHEK"}, "CHEK; did you mean quillo check?"},
     };
     for (const auto& c : cases) {
         const std::string words = c.words.join(' ').toStdString();
