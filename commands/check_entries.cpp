@@ -6,6 +6,8 @@
 #include "browse/spoof_target.h"
 #include "browse/web_address.h"
 #include "catalogue/spoof_file.h"
+#include "commands/check_progress.h"
+#include "commands/command_arguments.h"
 
 namespace quillo::commands {
 
@@ -31,6 +33,26 @@ std::optional<std::vector<SpoofLine>> readCheckFile(const std::string& path, std
     return lines;
 }
 
+namespace {
+
+// "no entry is described as "echo page"; did you mean "Echo page"?", or the way to see them.
+// The descriptions are the spoof file's: what a terminal would act on is shown as '?'.
+std::string noSuchEntry(const std::vector<SpoofLine>& all, const std::string& description) {
+    std::vector<std::string> descriptions;
+    for (const SpoofLine& line : all) descriptions.push_back(line.description);
+    const std::vector<std::string> meant = nearestWords(description, descriptions);
+    std::string guess;
+    for (size_t i = 0; i < meant.size(); ++i)
+        guess += (i == 0                  ? ""
+                  : i + 1 == meant.size() ? " or "
+                                          : ", ") +
+                 ("\"" + printableText(meant[i]) + "\"");
+    return "no entry is described as \"" + printableText(description) + "\"" +
+           (guess.empty() ? " (--list prints the descriptions)" : "; did you mean " + guess + "?");
+}
+
+}  // namespace
+
 std::optional<std::vector<SpoofLine>> pickEntries(const std::vector<SpoofLine>& all,
                                                   const std::vector<std::string>& descriptions,
                                                   std::string& error) {
@@ -38,7 +60,7 @@ std::optional<std::vector<SpoofLine>> pickEntries(const std::vector<SpoofLine>& 
     for (const std::string& description : descriptions) {
         if (std::none_of(all.begin(), all.end(),
                          [&](const SpoofLine& line) { return line.description == description; })) {
-            error = "no entry is described as \"" + description + "\"";
+            error = noSuchEntry(all, description);
             return std::nullopt;
         }
     }

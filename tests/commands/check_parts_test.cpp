@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <fstream>
@@ -150,7 +150,25 @@ TEST(CheckEntries, EntriesArePickedByDescriptionInFileOrder) {
     ASSERT_EQ(both->size(), 3u);  // once each, in the file's order
     EXPECT_EQ((*both)[0].target, "a.example");
     EXPECT_FALSE(pickEntries(lines(), {"Shop", "shop"}, error));  // descriptions are exact
-    EXPECT_EQ(error, "no entry is described as \"shop\"");
+}
+
+// A description no entry has is refused with the descriptions it most likely meant, shown as a
+// terminal cannot act on them, or with the way to list them.
+TEST(CheckEntries, ADescriptionNoEntryHasNamesTheNearest) {
+    std::vector<SpoofLine> all = lines();
+    all.push_back({"\x1b]0;owned\x07Shop", "d.example", "r4"});
+    const std::pair<std::string, std::string> cases[] = {
+        {"shop", "no entry is described as \"shop\"; did you mean \"Shop\"?"},
+        {"Nwes", "no entry is described as \"Nwes\"; did you mean \"News\"?"},
+        {"Basket", "no entry is described as \"Basket\" (--list prints the descriptions)"},
+        {"\x1b]0;owned\x07shop",
+         "no entry is described as \"?]0;owned?shop\"; did you mean \"?]0;owned?Shop\"?"},
+    };
+    for (const auto& [given, message] : cases) {
+        std::string error;
+        EXPECT_FALSE(pickEntries(all, {given}, error)) << given;
+        EXPECT_EQ(error, message);
+    }
 }
 
 TEST(CheckEntries, EachEntryIsBuiltAsTheSpoofButtonBuildsIt) {
@@ -608,8 +626,8 @@ TEST(CheckReport, TheReportMadeAsEntriesEndIsTheWholeResultsReport) {
         ReportFolder::open(temporary.filePath("spooled").toStdString(), error);
     ASSERT_TRUE(whole && spooled) << error;
     ASSERT_TRUE(writeCheckReport(*whole, results).empty());
-    ASSERT_TRUE(writeWholeFile(temporary.filePath("whole.xml").toStdString(), junitXml(results))
-                    .isEmpty());
+    ASSERT_TRUE(
+        writeWholeFile(temporary.filePath("whole.xml").toStdString(), junitXml(results)).isEmpty());
 
     ReportSpool spool(*spooled, ReportScope::whole(results.size()), true);
     // Entries end out of order: the odd ones first, then the even ones from the last.
@@ -784,12 +802,12 @@ TEST(CheckJobs, TheMachinesCoresAndMemoryGiveTheDefaultAndTheMost) {
         uint64_t memory;
         int defaultJobs, mostJobs;
     } cases[] = {
-        {2, 8 * kGiB, 2, 8},        // a CI runner: 8 at most, as before
-        {15, 22 * kGiB, 15, 30},    // this many-core machine
-        {64, 256 * kGiB, 32, 32},   // never past 32
-        {16, 1 * kGiB, 3, 8},       // memory holds 3 ((1 GiB - 512 MiB) / 150 MiB)
-        {16, 256u << 20, 1, 8},     // less than is kept: still one job
-        {1, 0, 1, 8},               // memory unknown
+        {2, 8 * kGiB, 2, 8},       // a CI runner: 8 at most, as before
+        {15, 22 * kGiB, 15, 30},   // this many-core machine
+        {64, 256 * kGiB, 32, 32},  // never past 32
+        {16, 1 * kGiB, 3, 8},      // memory holds 3 ((1 GiB - 512 MiB) / 150 MiB)
+        {16, 256u << 20, 1, 8},    // less than is kept: still one job
+        {1, 0, 1, 8},              // memory unknown
     };
     for (const auto& c : cases) {
         const JobLimits limits = jobLimitsFor({c.cores, c.memory});
