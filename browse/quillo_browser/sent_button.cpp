@@ -20,6 +20,8 @@ constexpr char kEveryHeader[] = "Every header";
 constexpr char kEveryHeaderTip[] =
     "Shows every header of each request, as curl -v shows a request it sends";
 constexpr char kCopyAsCurl[] = "Copy as curl";
+// What the button says once it has copied, until the popover closes or the log changes.
+constexpr char kCopied[] = "Copied";
 constexpr char kCopyAsCurlTip[] =
     "Copies the first request as a curl command that sends it again from a shell";
 
@@ -44,6 +46,7 @@ void showLog(SentButton* sent) {
         GTK_LABEL(sent->text),
         sentText(sent->log, every ? SentDetail::EveryHeader : SentDetail::Summary).c_str());
     gtk_widget_set_sensitive(sent->copy, firstRequestAsCurl(sent->log).has_value());
+    gtk_button_set_label(GTK_BUTTON(sent->copy), kCopyAsCurl);
 }
 
 // Handlers, named after the signal they handle.
@@ -56,6 +59,11 @@ void copyClicked(GtkButton* copy, SentButton* sent) {
     gtk_clipboard_set_text(gtk_clipboard_get_for_display(gtk_widget_get_display(GTK_WIDGET(copy)),
                                                          GDK_SELECTION_CLIPBOARD),
                            command->c_str(), static_cast<gint>(command->size()));
+    gtk_button_set_label(copy, kCopied);
+}
+
+void popoverClosed(GtkPopover*, SentButton* sent) {
+    gtk_button_set_label(GTK_BUTTON(sent->copy), kCopyAsCurl);
 }
 
 // A selectable label selects all its text when it takes the focus, as it does when the popover
@@ -116,6 +124,7 @@ GtkWidget* newSentButton(WebKitWebView* view, SpoofLog& log, const char* name, G
     sent->watch = log.watchers.add([sent] { showLog(sent); });
     g_signal_connect(sent->everyHeader, "toggled", G_CALLBACK(everyHeaderToggled), sent);
     g_signal_connect(sent->copy, "clicked", G_CALLBACK(copyClicked), sent);
+    g_signal_connect(popover, "closed", G_CALLBACK(popoverClosed), sent);
     g_signal_connect(button, "destroy", G_CALLBACK(buttonDestroy), sent);
     return button;
 }

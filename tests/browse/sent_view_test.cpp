@@ -412,6 +412,8 @@ TEST_F(SpoofWindow, EveryHeaderIsWhatWasSentAndCopyAsCurlSendsItAgain) {
 
     ASSERT_TRUE(gtk_widget_get_sensitive(copy));
     gtk_button_clicked(GTK_BUTTON(copy));
+    // The button says it has copied, until the popover closes.
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(copy)), "Copied");
     gchar* copied = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
     ASSERT_NE(copied, nullptr);
     const std::string command = copied;
@@ -439,6 +441,11 @@ TEST_F(SpoofWindow, EveryHeaderIsWhatWasSentAndCopyAsCurlSendsItAgain) {
         EXPECT_EQ(headerValues(again, name), headerValues(spoofed, name)) << command;
     }
     EXPECT_EQ(headerValues(again, "Referer"), std::vector<std::string>{referrer});
+
+    gtk_popover_popdown(GTK_POPOVER(popover));
+    EXPECT_TRUE(waitUntil(
+        [&] { return std::string(gtk_button_get_label(GTK_BUTTON(copy))) == "Copy as curl"; },
+        kTestWait, runGlibEvents));
 }
 
 // A reload of the spoof's page, by each of the window's ways to it, is the spoof again: every
