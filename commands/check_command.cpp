@@ -139,6 +139,12 @@ int endReport(const ReportFolder& folder, const ReportSpool& spool, const Report
     for (const std::string& message : notWritten)
         std::fprintf(stderr, "quillo check: %s\n", message.c_str());
     const CheckCounts& counts = spool.counts();
+    // Why the first entries failed, for a CI job's log; the report has every one.
+    for (const auto& [position, line] : spool.failuresNamed())
+        std::fprintf(stderr, "quillo check: failed: %zu %s\n", position + 1, line.c_str());
+    if (counts.failed > spool.failuresNamed().size())
+        std::fprintf(stderr, "quillo check: and %zu more failed (the report names each)\n",
+                     counts.failed - spool.failuresNamed().size());
     const std::string summary = checkSummary(counts, scope);
     if (reportErrors.empty())
         std::printf("%s; report: %s\n", summary.c_str(), folder.filePath("index.html").c_str());

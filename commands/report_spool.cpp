@@ -3,14 +3,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 #include "base/fd_io.h"
+#include "base/utf8.h"
+#include "commands/check_progress.h"
 #include "commands/junit_report.h"
 #include "commands/report_html.h"
 #include "commands/report_json.h"
 
 namespace quillo::commands {
 namespace {
+
+// A named failure's line is cut here: a reason may quote a page's title.
+constexpr size_t kFailureLineMost = 200;
 
 std::string_view viewOf(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<size_t>(bytes.size())};
@@ -54,6 +60,7 @@ void ReportSpool::add(size_t index, const CheckResult& result) {
     if (result.control) ++counts_.compared;
     if (result.comparison && result.comparison->answers) ++counts_.answering;
     const size_t position = scope_.positionOf(index);
+    if (!result.passed) nameFailure(position, result);
     keep(entry.pieces[kJson], reportJsonEntry(result, true, position));
     keep(entry.pieces[kHtml], reportEntryHtml(result, position, scope_.listSize));
     if (junit_) {
@@ -61,6 +68,18 @@ void ReportSpool::add(size_t index, const CheckResult& result) {
         if (testCase.isEmpty()) junitFailed_ = true;
         keep(entry.pieces[kJunit], testCase);
     }
+}
+
+void ReportSpool::nameFailure(size_t position, const CheckResult& result) {
+    if (failuresNamed_.size() == kFailuresNamed && position > failuresNamed_.rbegin()->first)
+        return;
+    std::string line =
+        printableText(result.entry.description) + ": " + printableText(result.failure);
+    if (line.size() > kFailureLineMost)
+        line = line.substr(0, utf8CutLength(line, kFailureLineMost)) + "...";
+    failuresNamed_[position] = std::move(line);
+    if (failuresNamed_.size() > kFailuresNamed)
+        failuresNamed_.erase(std::prev(failuresNamed_.end()));
 }
 
 QByteArray ReportSpool::piece(size_t index, Piece which) const {
@@ -129,10 +148,13 @@ std::string ReportSpool::writeJunit(const std::string& path) const {
     if (junitFailed_) return "cannot write " + path + " (its XML could not be made)";
     double seconds = 0;
     for (const Entry& entry : entries_) seconds += entry.seconds;
-    return writeWholeFileInPieces(path, [&](const PutBytes& put) {
-               return put(viewOf(junitStart(counts_, seconds))) && putEach(kJunit, put, "") &&
-                      put(viewOf(junitMissing(scope_))) && put(viewOf(junitEnd()));
-           })
+    return writeWholeFileInPieces(path,
+                                  [&](const PutBytes& put) {
+                                      return put(viewOf(junitStart(counts_, seconds))) &&
+                                             putEach(kJunit, put, "") &&
+                                             put(viewOf(junitMissing(scope_))) &&
+                                             put(viewOf(junitEnd()));
+                                  })
         .toStdString();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,10 @@ public:
     void add(size_t index, const CheckResult& result);
 
     const CheckCounts& counts() const { return counts_; }
+    // The failed entries of lowest place in the list, at most kFailuresNamed, by place: their
+    // descriptions and why each failed, in one line as a terminal shows it.
+    static constexpr size_t kFailuresNamed = 10;
+    const std::map<size_t, std::string>& failuresNamed() const { return failuresNamed_; }
 
     // Writes report.json, check.json and the pages of index.html into the folder (see
     // writeCheckReport).
@@ -53,6 +58,7 @@ private:
     };
 
     void keep(Place& place, const QByteArray& bytes);
+    void nameFailure(size_t position, const CheckResult& result);
     // The piece's bytes back; empty, with errno set, when they cannot be read.
     QByteArray piece(size_t index, Piece which) const;
     // Puts each entry's piece in order, `between` them; false once one could not be.
@@ -67,6 +73,7 @@ private:
     bool junitFailed_ = false;  // an entry's <testcase> could not be made
     std::vector<Entry> entries_;
     CheckCounts counts_;
+    std::map<size_t, std::string> failuresNamed_;
 };
 
 }  // namespace quillo::commands

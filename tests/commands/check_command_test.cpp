@@ -85,6 +85,10 @@ TEST_F(CheckCommand, TheReportMatchesWhatTheServersSaw) {
     const QuilloRun run = runQuillo({"check", "--report", "out", "--jobs", "2"}, folder_.path());
     EXPECT_EQ(run.exitStatus, 1) << run.err;  // the refused port and the 404 fail
     EXPECT_EQ(run.out, "3 of 5 entries passed, 2 failed; report: out/index.html\n");
+    // The log says which failed, and why.
+    EXPECT_NE(run.err.find("quillo check: failed: 3 refused: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("quillo check: failed: 4 missing: status 404\n"), std::string::npos)
+        << run.err;
     EXPECT_EQ(spoofFileBytes(), before);
 
     std::map<std::string, QJsonObject> entries = report("out");

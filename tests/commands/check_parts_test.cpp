@@ -659,6 +659,40 @@ TEST(CheckReport, TheReportMadeAsEntriesEndIsTheWholeResultsReport) {
               reportJson({}));
 }
 
+// The log names the failed entries of lowest place, at most ten, whatever order they end in,
+// each on one line as a terminal shows it, cut when a page's title makes it long.
+TEST(CheckReport, TheFirstFailuresAreNamedInTheListsOrder) {
+    QTemporaryDir temporary;
+    std::string error;
+    const std::optional<ReportFolder> folder =
+        ReportFolder::open(temporary.filePath("report").toStdString(), error);
+    ASSERT_TRUE(folder) << error;
+    constexpr size_t kEntries = 30;
+    ReportSpool spool(*folder, ReportScope::whole(kEntries), false);
+    for (size_t i = kEntries; i-- > 0;) {  // the last first
+        CheckResult result = hostileEntries()[0];
+        result.entry.description = "entry " + std::to_string(i + 1);
+        result.passed = i % 2 == 1;
+        result.failure = result.passed ? "" : "status 404";
+        if (i == 0) {
+            result.entry.description = "\x1b[2Jwiped";
+            result.failure = "the page answers the referrer (title: " + std::string(500, 'a') + ")";
+        }
+        spool.add(i, result);
+    }
+    const std::map<size_t, std::string>& named = spool.failuresNamed();
+    ASSERT_EQ(named.size(), ReportSpool::kFailuresNamed);
+    std::vector<size_t> places;
+    for (const auto& [place, line] : named) places.push_back(place);
+    EXPECT_EQ(places, (std::vector<size_t>{0, 2, 4, 6, 8, 10, 12, 14, 16, 18}));
+    EXPECT_EQ(named.at(2), "entry 3: status 404");
+    const std::string& first = named.at(0);
+    EXPECT_EQ(first.rfind("?[2Jwiped: the page answers the referrer (title: aaa", 0), 0u) << first;
+    EXPECT_LE(first.size(), 203u);
+    EXPECT_EQ(first.substr(first.size() - 3), "...");
+    EXPECT_EQ(spool.counts().failed, 15u);
+}
+
 // Each load's retries are its own: a control that landed on its second load makes the entry
 // flaky by the load without the referrer, not by the spoof's.
 TEST(CheckVerdict, FlakinessIsTheLoadsThatLandedOnALaterLoad) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@
 
 namespace quillo::test {
 namespace {
+
+// The lines of `err` that name a failed entry, in order.
+std::string failuresIn(const std::string& err) {
+    std::string lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("quillo check: failed: ", 0) == 0) lines += line + "\n";
+    return lines;
+}
 
 constexpr char kSearch[] = "https://search.example/results";
 
@@ -116,6 +126,15 @@ TEST_F(CheckShards, ThePartsCoverTheListOnceAndTheirMergeIsTheWholeCheck) {
         check(common + QStringList{"--report", "whole", "--junit", "whole.xml"});
     ASSERT_EQ(whole.exitStatus, 1) << whole.err;
     EXPECT_EQ(whole.out, summary + "; report: whole/index.html\n");
+    // Its log names the failed entries and why, in the list's order.
+    const std::string failures = failuresIn(whole.err);
+    EXPECT_EQ(failures.rfind("quillo check: failed: 2 entry 2: The target address is malformed", 0),
+              0u)
+        << whole.err;
+    EXPECT_NE(failures.find("\nquillo check: failed: 3 entry 3: status 404\n"
+                            "quillo check: failed: 9 entry 9: status 404\n"),
+              std::string::npos)
+        << whole.err;
 
     // 10 entries in 3 parts: 1 to 4, 5 to 7, 8 to 10; the second holds no failure.
     std::vector<int> numbers;
@@ -154,7 +173,7 @@ TEST_F(CheckShards, ThePartsCoverTheListOnceAndTheirMergeIsTheWholeCheck) {
         bareMachine(),
         [&] { started = std::max(started, runningHelpers() + runningBelow("Xvfb") - displays); });
     EXPECT_EQ(merged.exitStatus, 1) << merged.err;
-    EXPECT_EQ(merged.err, "");
+    EXPECT_EQ(merged.err, failures);  // what the whole check said of its failures, and no more
     EXPECT_EQ(merged.out, summary + "; report: merged/index.html\n");
     EXPECT_EQ(started, 0);
 
@@ -193,7 +212,8 @@ TEST_F(CheckShards, ThePartsCoverTheListOnceAndTheirMergeIsTheWholeCheck) {
     EXPECT_EQ(partial.exitStatus, 1);
     EXPECT_EQ(partial.err,
               "quillo check: no report of shard 2 of 3 (entries 5 to 7) was given; its entries "
-              "count as not checked\n");
+              "count as not checked\n" +
+                  failures);
     EXPECT_EQ(partial.out,
               "4 of 10 entries passed, 3 failed, 0 answer the referrer, 3 not checked (no report "
               "of shard 2 of 3); report: partial/index.html\n");
@@ -340,7 +360,11 @@ TEST(MergedReport, HasTheBytesOfOneCheckOfTheWholeList) {
                                         "--report", "merged", "--junit", "merged.xml"},
                                        temporary.path(), bareMachine());
     EXPECT_EQ(merged.exitStatus, 1) << merged.err;  // entries 3, 6 and 9 failed, 1 was refused
-    EXPECT_EQ(merged.err, "");
+    EXPECT_EQ(merged.err,
+              "quillo check: failed: 1 entry 1: The target address is malformed in its host\n"
+              "quillo check: failed: 3 entry 3: status 404\n"
+              "quillo check: failed: 6 entry 6: status 404\n"
+              "quillo check: failed: 9 entry 9: status 404\n");
     EXPECT_EQ(merged.out,
               "6 of 10 entries passed, 4 failed, 1 answer the referrer; report: "
               "merged/index.html\n");
