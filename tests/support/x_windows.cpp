@@ -3,6 +3,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <stdexcept>
@@ -43,6 +44,16 @@ std::string windowTitle(Display* display, Window window) {
         property(display, window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False), bits);
     if (title.empty()) title = property(display, window, "WM_NAME", XA_STRING, bits);
     return std::string(title.begin(), title.end());
+}
+
+// The 8 bits of `pixel` under `mask` (a TrueColor visual's mask of one colour).
+uint32_t channel(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const unsigned long value = (pixel & mask) >> shift;
+    const unsigned long most = mask >> shift;
+    return static_cast<uint32_t>(value * 255 / most);
 }
 
 // Windows come and go while a test looks at them (a helper closing its window, GTK's own
@@ -115,6 +126,27 @@ void XSession::type(const std::string& text) {
         if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
     }
     XSync(display_, False);
+}
+
+WindowPixels XSession::pixelsOf(unsigned long window) {
+    WindowPixels pixels;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes)) return pixels;
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    pixels.width = attributes.width;
+    pixels.height = attributes.height;
+    pixels.rgb.reserve(static_cast<size_t>(pixels.width) * pixels.height);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            pixels.rgb.push_back(channel(pixel, image->red_mask) << 16 |
+                                 channel(pixel, image->green_mask) << 8 |
+                                 channel(pixel, image->blue_mask));
+        }
+    XDestroyImage(image);
+    return pixels;
 }
 
 void XSession::askToClose(unsigned long window) {

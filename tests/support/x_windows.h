@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ struct TopWindow {
     std::string title;  // _NET_WM_NAME, else WM_NAME
     pid_t pid = -1;     // _NET_WM_PID
     int x = 0, y = 0, width = 0, height = 0;
+};
+
+// What a window shows, as the screen has it: its pixels row by row, each 0xRRGGBB.
+struct WindowPixels {
+    int width = 0, height = 0;  // 0: the window could not be read (it has gone)
+    std::vector<uint32_t> rgb;
+
+    uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
 };
 
 class XSession {
@@ -37,6 +46,8 @@ public:
     void pressKeys(const std::vector<std::string>& keys);
     // Types printable ASCII text on the keyboard, with Shift where a character needs it.
     void type(const std::string& text);
+    // The pixels the window shows now.
+    WindowPixels pixelsOf(unsigned long window);
     // Asks a window to close, as a window manager's close button does (WM_DELETE_WINDOW).
     void askToClose(unsigned long window);
 
