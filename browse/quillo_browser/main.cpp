@@ -16,7 +16,12 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +43,32 @@ namespace {
 constexpr char kPeerOption[] = "--peer=";
 constexpr char kPeerApplicationId[] = "org.quillo.Browser.Peer";
 constexpr int kExitUsage = 2;
+
+// WebKit makes some of its threads realtime where the process may (the helper's message threads,
+// a storage thread of the network process, the event thread of a web process whose page shows):
+// run by root, as in a CI container, or by a user whose limits allow a realtime priority. Such a thread that waits for a
+// lock held by an ordinary thread of its process (WebKit's allocator spins on its locks) keeps
+// that thread off the processor they share until the kernel moves it, and the helper stands
+// still meanwhile, a spoof's window and page with it. The helper and all it starts run their
+// threads as any user's program does: no realtime priority is allowed, and root's capability to
+// raise one is given up, for this process and all it starts.
+// Where one of these cannot be done, WebKit's own request fails or succeeds as before.
+void keepThreadsOrdinary() {
+    const rlimit noRealtime{0, 0};
+    setrlimit(RLIMIT_RTPRIO, &noRealtime);
+    if (prctl(PR_CAPBSET_READ, CAP_SYS_NICE) == 1) prctl(PR_CAPBSET_DROP, CAP_SYS_NICE);
+    // glibc has no wrapper for these two.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, sets) != 0) return;
+    __user_cap_data_struct& word = sets[CAP_TO_INDEX(CAP_SYS_NICE)];
+    const __u32 bit = CAP_TO_MASK(CAP_SYS_NICE);
+    if (!((word.effective | word.permitted | word.inheritable) & bit)) return;
+    word.effective &= ~bit;
+    word.permitted &= ~bit;
+    word.inheritable &= ~bit;
+    syscall(SYS_capset, &header, sets);
+}
 
 // GTK sets up GLX when it opens an X display, to pick its visuals: without a GPU that loads
 // Mesa's GLX driver for software GL, a noticeable part of each helper's start. Nothing of the
@@ -131,6 +162,8 @@ int main(int argc, char* argv[]) {
     }
     const char* peer = argc == 2 ? argv[1] + peerOption : nullptr;
 
+    // Before WebKit starts its first thread.
+    keepThreadsOrdinary();
     // WebKit's web-process sandbox stays on, whatever the environment asks of WebKit.
     g_unsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
     // A runtime folder of another user's, or open to others, is not used at all: WebKit's
