@@ -75,9 +75,16 @@ void keepThreadsOrdinary() {
 // helper's draws with GTK's GL there (its pages draw without GL, see web_context.h), so it is
 // turned off on such a machine, unless the user set GDK_GL. Only GTK reads it, at its start:
 // nothing the helper starts inherits it.
+// With GTK's GL off, WebKit cannot show what its DMA-BUF renderer draws, and draws without it
+// ("Disabled hardware acceleration because GTK failed to initialize GL"); but it would first set
+// up Mesa's EGL display (software GL, and LLVM) to see whether that renderer can run, before a
+// context's first web process starts, and the first spoof would wait for that. The renderer is
+// turned off with GTK's GL, unless the user set WEBKIT_DISABLE_DMABUF_RENDERER. That variable
+// stays for what the helper starts: a page's WebGL still draws.
 bool initGtk() {
     const bool setHere = !std::getenv("GDK_GL") && !quillo::hasGpuRenderNode();
     if (setHere) g_setenv("GDK_GL", "disable", TRUE);
+    if (setHere) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     const bool opened = gtk_init_check(nullptr, nullptr);
     if (setHere) g_unsetenv("GDK_GL");
     return opened;
