@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "bench/bench_programs.h"
+#include "bench/held_display.h"
 #include "browse/helper_bus.h"
 #include "browse/helper_location.h"
 #include "browse/spoof_launcher.h"
@@ -542,6 +543,7 @@ int main(int argc, char** argv) {
     quillo::test::adoptOrphans();
     quillo::test::XvfbDisplay display;
     display.exportToEnvironment();
+    if (!holdDisplayAsADesktopDoes(display.name())) return 1;
     // A session bus of its own: the warm figures meet only the helpers this run started.
     quillo::test::SessionBus bus;
     bus.exportToEnvironment();
