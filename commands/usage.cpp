@@ -85,7 +85,8 @@ constexpr char kCheck[] =
     "browser (past 200 entries, the rows go on in index-2.html...). spoofs.txt is never\n"
     "written.\n";
 constexpr char kCheckEnd[] =
-    "On a terminal it shows its progress; at the end it prints a one-line summary.\n"
+    "On a terminal it shows its progress; at the end it prints a one-line summary, after\n"
+    "the first ten entries that failed and why, on standard error.\n"
     "Where there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set, as in a CI\n"
     "container), it starts one of its own that draws nowhere (Xvfb, of the package xvfb),\n"
     "says so, and ends it with the check; under xvfb-run it uses that one:\n"
