@@ -160,7 +160,10 @@ const std::vector<CheckOption>& checkOptionTable() {
               " MiB of memory, and " + std::to_string(kMemoryKept >> 20) +
               " MiB is left to the rest of the machine. The cores are those the check may run "
               "on (taskset, a container's CPU quota), and the memory the free memory, or what a "
-              "container's memory limit leaves."},
+              "container's memory limit leaves. An entry that waits out its journey's quiet "
+              "time lets the next one load meanwhile, but keeps its views: all told, no more "
+              "entries are under way than the most jobs (half as many with --compare, whose "
+              "entries hold two views), or N when that is more."},
          [](Text name, Text value, O& options, std::string& error) {
              readWholeNumber(name, value, 1, thisMachinesJobs().mostJobs, options.jobs, error);
          }},

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 #include "commands/check_verdict.h"
@@ -14,6 +15,12 @@ constexpr unsigned char kControlAnswered = 2;
 
 }  // namespace
 
+size_t CheckRun::mostEntriesHeld(const CheckOptions& options) {
+    // Each view is counted as a job is (see machine_jobs.h); a compared entry holds two.
+    const size_t views = static_cast<size_t>(thisMachinesJobs().mostJobs);
+    return std::max(static_cast<size_t>(options.jobs), views / (options.compare ? 2 : 1));
+}
+
 QString CheckRun::run() {
     for (size_t i = 0; i < entries_.size(); ++i) waiting_.push_back(i);
     QString startError;
@@ -22,7 +29,8 @@ QString CheckRun::run() {
         checker_.start([this, &startError](const QString& error) {
             startError = error;
             if (!error.isEmpty()) return QCoreApplication::exit();
-            for (int job = 0; job < options_.jobs; ++job) next();
+            idleJobs_ = options_.jobs;
+            next();
         });
     });
     QCoreApplication::exec();
@@ -31,6 +39,8 @@ QString CheckRun::run() {
 
 void CheckRun::next() {
     while (!waiting_.empty()) {
+        // An entry that waits out its quiet time holds no job, but still holds its views.
+        if (idleJobs_ == 0 || entriesHeld_ >= mostEntriesHeld_) return;
         const size_t index = waiting_.front();
         waiting_.pop_front();
         CheckResult& one = results_[index];
@@ -43,15 +53,17 @@ void CheckRun::next() {
         }
         clocks_[index].start();
         holdsJob_[index] = true;
+        held_[index] = true;
+        --idleJobs_;
+        ++entriesHeld_;
         // The spoof and its control are loaded side by side: a page that changes with time
         // changes the least between them.
         loadsLeft_[index] = options_.compare ? 2 : 1;
         if (options_.compare) one.control.emplace();
         load(index, false);
         if (options_.compare) load(index, true);
-        return;
     }
-    if (underWay_ == 0) QCoreApplication::exit();
+    if (waiting_.empty() && underWay_ == 0) QCoreApplication::exit();
 }
 
 void CheckRun::load(size_t index, bool control) {
@@ -78,7 +90,7 @@ void CheckRun::load(size_t index, bool control) {
             if (--loadsLeft_[index] > 0) return;
             finish(index);
             if (holdsJob_[index]) return releaseJob(index);
-            if (waiting_.empty() && underWay_ == 0) QCoreApplication::exit();
+            next();  // it held no job, but its views: one more may be held now
         },
         [this, index] {
             if (interrupted_) return;
@@ -88,6 +100,7 @@ void CheckRun::load(size_t index, bool control) {
 
 void CheckRun::releaseJob(size_t index) {
     holdsJob_[index] = false;
+    ++idleJobs_;
     next();
 }
 
@@ -113,6 +126,10 @@ void CheckRun::interrupt(const std::string& why) {
 
 void CheckRun::finish(size_t index) {
     finished_[index] = true;
+    if (held_[index]) {
+        held_[index] = false;
+        --entriesHeld_;
+    }
     CheckResult& one = results_[index];
     judge(one, options_);
     one.seconds = clocks_[index].isValid() ? clocks_[index].elapsed() / 1000.0 : 0;

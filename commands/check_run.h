@@ -18,7 +18,8 @@ namespace quillo::commands {
 
 // Runs the checks on the event loop, at most `jobs` at a time, and quits the loop once every
 // entry has its result (or the helper could not be started). An entry whose loads all wait out
-// their journey's quiet time holds no job: the next entry starts meanwhile.
+// their journey's quiet time holds no job: the next entry starts meanwhile, as long as the
+// entries under way are no more than mostEntriesHeld.
 class CheckRun {
 public:
     // An entry's result is made as it starts, goes into `spool` once it has its verdict, and is
@@ -37,6 +38,11 @@ public:
 
     // Returns the message when the helper could not be started.
     QString run();
+
+    // How many entries may be under way at once, loading or waiting out their quiet time: as
+    // many views as the machine's memory holds (see machine_jobs.h), and never fewer than the
+    // jobs.
+    static size_t mostEntriesHeld(const CheckOptions& options);
 
     // Once a picture cannot be written (a full disk, say), the entries go on without pictures,
     // and this says why; empty while every picture was written.
@@ -72,6 +78,11 @@ private:
     std::vector<int> loadsLeft_ = std::vector<int>(entries_.size(), 0);
     std::vector<int> loadsSettling_ = std::vector<int>(entries_.size(), 0);
     std::vector<bool> holdsJob_ = std::vector<bool>(entries_.size(), false);
+    // Which entries hold views (loading, or waiting out their quiet time), and how many.
+    std::vector<bool> held_ = std::vector<bool>(entries_.size(), false);
+    size_t entriesHeld_ = 0;
+    const size_t mostEntriesHeld_ = mostEntriesHeld(options_);
+    int idleJobs_ = 0;
     std::vector<QElapsedTimer> clocks_ = std::vector<QElapsedTimer>(entries_.size());
     // Which of an entry's loads have their answer (kSpoofAnswered, kControlAnswered), and
     // which entries have their verdict.

@@ -2,10 +2,12 @@
 // nothing of the last one (cookies, storage), and a long list needs few web processes.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -86,6 +88,44 @@ TEST_F(ViewReuse, ALongListNeedsAboutAsManyWebProcessesAsJobs) {
     EXPECT_EQ(reportEntries(folder_.filePath("out")).size(), static_cast<size_t>(kEntries));
     EXPECT_GE(webProcesses.size(), 1u);  // the sampling sees them at all
     EXPECT_LE(webProcesses.size(), static_cast<size_t>(kJobs + 2));
+}
+
+// An entry that waits out its quiet time holds no job, but holds its view: the entries under
+// way are as many as the machine's memory and cores hold, not the whole list. On one core that
+// is 8 views, whatever the quiet time lets start meanwhile.
+TEST_F(ViewReuse, EntriesWaitingOutTheirQuietTimeAreNoMoreThanTheMachineHolds) {
+    constexpr int kEntries = 16;
+    constexpr size_t kViewsOnOneCore = 8;
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int core = 0;
+    while (!CPU_ISSET(core, &allowed)) ++core;
+    LoopbackHttpServer site;
+    site.addPage("/page", "<!DOCTYPE html><title>Page</title><p>plain");
+    std::string spoofs;
+    for (int i = 0; i < kEntries; ++i)
+        spoofs += "page " + std::to_string(i) + ";" + site.url("/page?" + std::to_string(i)) +
+                  ";https://ref.example/\r\n";
+    writeSpoofFile(spoofs);
+    std::set<pid_t> seen;
+    size_t mostAtOnce = 0;
+    const QuilloRun run = runQuillo({"-c", QString::number(core), kQuilloPath, "check", "--jobs",
+                                     "1", "--settle", "3", "--report", "out"},
+                                    folder_.path(), QProcessEnvironment::systemEnvironment(),
+                                    "/usr/bin/taskset", [&] {
+                                        size_t now = 0;
+                                        for (pid_t pid : descendantsOf(::getpid()))
+                                            if (processName(pid) == "WebKitWebProces") {
+                                                seen.insert(pid);
+                                                ++now;
+                                            }
+                                        mostAtOnce = std::max(mostAtOnce, now);
+                                    });
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(reportEntries(folder_.filePath("out")).size(), static_cast<size_t>(kEntries));
+    EXPECT_GE(seen.size(), 1u);  // the sampling sees them at all
+    // The views under way, and the one started beside the last.
+    EXPECT_LE(mostAtOnce, kViewsOnOneCore + 2);
 }
 
 }  // namespace
