@@ -39,6 +39,15 @@ protected:
     void writeSpoofFile(const std::string& text) {
         std::ofstream(folder_.filePath("spoofs.txt").toStdString(), std::ios::binary) << text;
     }
+    // A spoof file of `entries` plain pages of `site`, each at an address of its own.
+    void writePlainPages(LoopbackHttpServer& site, int entries) {
+        site.addPage("/page", "<!DOCTYPE html><title>Page</title><p>plain");
+        std::string spoofs;
+        for (int i = 0; i < entries; ++i)
+            spoofs += "page " + std::to_string(i) + ";" + site.url("/page?" + std::to_string(i)) +
+                      ";https://ref.example/\r\n";
+        writeSpoofFile(spoofs);
+    }
     QTemporaryDir folder_;
 };
 
@@ -71,12 +80,7 @@ TEST_F(ViewReuse, ALongListNeedsAboutAsManyWebProcessesAsJobs) {
     constexpr int kJobs = 4;
     constexpr int kEntries = 32;
     LoopbackHttpServer site;
-    site.addPage("/page", "<!DOCTYPE html><title>Page</title><p>plain");
-    std::string spoofs;
-    for (int i = 0; i < kEntries; ++i)
-        spoofs += "page " + std::to_string(i) + ";" + site.url("/page?" + std::to_string(i)) +
-                  ";https://ref.example/\r\n";
-    writeSpoofFile(spoofs);
+    writePlainPages(site, kEntries);
     std::set<pid_t> webProcesses;
     const QuilloRun run = runQuillo(
         {"check", "--jobs", std::to_string(kJobs).c_str(), "--settle", "0", "--report", "out"},
@@ -101,12 +105,7 @@ TEST_F(ViewReuse, EntriesWaitingOutTheirQuietTimeAreNoMoreThanTheMachineHolds) {
     int core = 0;
     while (!CPU_ISSET(core, &allowed)) ++core;
     LoopbackHttpServer site;
-    site.addPage("/page", "<!DOCTYPE html><title>Page</title><p>plain");
-    std::string spoofs;
-    for (int i = 0; i < kEntries; ++i)
-        spoofs += "page " + std::to_string(i) + ";" + site.url("/page?" + std::to_string(i)) +
-                  ";https://ref.example/\r\n";
-    writeSpoofFile(spoofs);
+    writePlainPages(site, kEntries);
     std::set<pid_t> seen;
     size_t mostAtOnce = 0;
     const QuilloRun run = runQuillo({"-c", QString::number(core), kQuilloPath, "check", "--jobs",
