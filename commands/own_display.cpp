@@ -1,17 +1,24 @@
 #include "commands/own_display.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <optional>
+#include <set>
 
 #include "base/fd.h"
 #include "base/fd_io.h"
@@ -20,6 +27,15 @@ namespace quillo::commands {
 namespace {
 
 constexpr char kXvfb[] = "Xvfb";
+// A display's folder: its cookie, and a lock its check holds while it runs, so that a later check
+// can tell the folder of one that was killed (SIGKILL, or the machine's power) and remove it.
+constexpr char kFolderPrefix[] = "quillo-display-";
+constexpr char kAuthorityName[] = "Xauthority";
+constexpr char kLockName[] = "lock";
+constexpr char kNewLockName[] = "lock.new";
+// A folder with no lock yet is being made, unless it is older than this: then it is one that a
+// check killed while it made it left, or one from before folders had locks.
+constexpr std::time_t kMakingSeconds = 60;
 constexpr char kCookieName[] = "MIT-MAGIC-COOKIE-1";
 constexpr size_t kCookieBytes = 16;
 // The display's file descriptor in the child, where Xvfb writes its number once it serves.
@@ -64,37 +80,108 @@ bool endedWithin(pid_t pid, int ms) {
     return false;
 }
 
+// The names in the folder `folder`, or none when it cannot be read.
+std::optional<std::set<std::string>> namesIn(int folder) {
+    const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (copy < 0) return std::nullopt;
+    DIR* entries = ::fdopendir(copy);
+    if (!entries) {
+        ::close(copy);
+        return std::nullopt;
+    }
+    std::set<std::string> names;
+    while (const dirent* entry = ::readdir(entries))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.insert(entry->d_name);
+    ::closedir(entries);
+    return names;
+}
+
+// Whether the display folder `folder` (open) belongs to no running check: its lock is held by
+// none, or it has none and is older than kMakingSeconds.
+bool leftByAnEndedCheck(int folder, const struct stat& made) {
+    Fd lock(::openat(folder, kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!lock.ok()) return errno == ENOENT && std::time(nullptr) - made.st_mtime > kMakingSeconds;
+    return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+// Removes from `base` the display folders that checks of this user left when they were killed.
+// Only a real folder of this user's, holding nothing but a display's files, is touched; a link
+// is never followed.
+void removeFoldersOfEndedChecks(const std::string& base) {
+    Fd top(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!top.ok()) return;
+    const std::optional<std::set<std::string>> names = namesIn(top.get());
+    if (!names) return;
+    const std::set<std::string> displayFiles = {kAuthorityName, kLockName, kNewLockName};
+    for (const std::string& name : *names) {
+        if (name.rfind(kFolderPrefix, 0) != 0) continue;
+        Fd folder(
+            ::openat(top.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat made;
+        if (!folder.ok() || ::fstat(folder.get(), &made) != 0 || made.st_uid != ::geteuid())
+            continue;
+        const std::optional<std::set<std::string>> inside = namesIn(folder.get());
+        if (!inside || !std::includes(displayFiles.begin(), displayFiles.end(), inside->begin(),
+                                      inside->end()))
+            continue;
+        if (!leftByAnEndedCheck(folder.get(), made)) continue;
+        for (const std::string& file : *inside) ::unlinkat(folder.get(), file.c_str(), 0);
+        ::unlinkat(top.get(), name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+// Removes the display folder `folder` this check made, with what it holds.
+void removeFolder(const std::string& folder) {
+    for (const char* file : {kAuthorityName, kLockName, kNewLockName})
+        ::unlink((folder + "/" + file).c_str());
+    ::rmdir(folder.c_str());
+}
+
+// Takes the lock of the new display folder `folder`: made under another name and locked first,
+// so that a lock of that name is always held, by its check, from the moment it is there.
+Fd lockFolder(const std::string& folder) {
+    const std::string made = folder + "/" + kNewLockName;
+    Fd lock(::open(made.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock.ok() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 ||
+        ::rename(made.c_str(), (folder + "/" + kLockName).c_str()) != 0) {
+        ::unlink(made.c_str());
+        return Fd();
+    }
+    return lock;
+}
+
 }  // namespace
 
 std::unique_ptr<OwnDisplay> OwnDisplay::start(std::string& error) {
     g_autofree char* program = g_find_program_in_path(kXvfb);
     if (!program) {
-        error = "there is no display, and no Xvfb to make one (install the package xvfb, or run "
-                "under a display)";
+        error =
+            "there is no display, and no Xvfb to make one (install the package xvfb, or run "
+            "under a display)";
         return nullptr;
     }
     const std::string base = g_get_tmp_dir();
-    std::string folder = base + "/quillo-display-XXXXXX";
+    removeFoldersOfEndedChecks(base);
+    std::string folder = base + "/" + kFolderPrefix + "XXXXXX";
     if (!::mkdtemp(folder.data())) {
-        error = std::string("cannot make a folder for a display of its own: ") + std::strerror(errno);
+        error =
+            std::string("cannot make a folder for a display of its own: ") + std::strerror(errno);
         return nullptr;
     }
-    const std::string authority = folder + "/Xauthority";
+    Fd lock = lockFolder(folder);
+    const std::string authority = folder + "/" + kAuthorityName;
     std::string cookie(kCookieBytes, '\0');
-    const bool written = ::getrandom(cookie.data(), cookie.size(), 0) ==
-                             static_cast<ssize_t>(cookie.size()) &&
-                         [&] {
-                             Fd file(::open(authority.c_str(),
-                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                            0600));
-                             return file.ok() && writeAll(file.get(), authorityRecord(cookie)) &&
-                                    file.close();
-                         }();
+    const bool written =
+        ::getrandom(cookie.data(), cookie.size(), 0) == static_cast<ssize_t>(cookie.size()) && [&] {
+            Fd file(::open(authority.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0600));
+            return file.ok() && writeAll(file.get(), authorityRecord(cookie)) && file.close();
+        }();
     int ends[2];
-    if (!written || ::pipe2(ends, O_CLOEXEC) != 0) {
+    if (!lock.ok() || !written || ::pipe2(ends, O_CLOEXEC) != 0) {
         error = std::string("cannot make a display of its own: ") + std::strerror(errno);
-        ::unlink(authority.c_str());
-        ::rmdir(folder.c_str());
+        removeFolder(folder);
         return nullptr;
     }
     Fd reading(ends[0]), writing(ends[1]);
@@ -111,8 +198,8 @@ std::unique_ptr<OwnDisplay> OwnDisplay::start(std::string& error) {
         ::dup2(writing.get(), kDisplayFd);  // dup2 leaves close-on-exec off
         const int nothing = ::open("/dev/null", O_RDWR);
         for (int fd = 0; fd <= 2; ++fd) ::dup2(nothing, fd);
-        ::execl(program, kXvfb, "-displayfd", "3", "-auth", authority.c_str(), "-nolisten",
-                "tcp", "-noreset", "-screen", "0", "1280x1024x24", static_cast<char*>(nullptr));
+        ::execl(program, kXvfb, "-displayfd", "3", "-auth", authority.c_str(), "-nolisten", "tcp",
+                "-noreset", "-screen", "0", "1280x1024x24", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     writing.reset();
@@ -126,15 +213,14 @@ std::unique_ptr<OwnDisplay> OwnDisplay::start(std::string& error) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
-        ::unlink(authority.c_str());
-        ::rmdir(folder.c_str());
+        removeFolder(folder);
         error = "cannot start a display of its own (Xvfb did not start)";
         return nullptr;
     }
     const std::string name = ":" + number;
     ::setenv("DISPLAY", name.c_str(), 1);
     ::setenv("XAUTHORITY", authority.c_str(), 1);
-    return std::unique_ptr<OwnDisplay>(new OwnDisplay(pid, name, folder));
+    return std::unique_ptr<OwnDisplay>(new OwnDisplay(pid, name, folder, std::move(lock)));
 }
 
 OwnDisplay::~OwnDisplay() {
@@ -143,8 +229,7 @@ OwnDisplay::~OwnDisplay() {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
-    ::unlink((folder_ + "/Xauthority").c_str());
-    ::rmdir(folder_.c_str());
+    removeFolder(folder_);
 }
 
 }  // namespace quillo::commands

@@ -3,16 +3,23 @@
 // end with the check, however the check ends. `quillo` and `quillo open` there say in one line
 // that there is no display.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <condition_variable>
+#include <ctime>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "tests/support/child_processes.h"
@@ -41,9 +48,11 @@ protected:
         std::ofstream(folder_.filePath("spoofs.txt").toStdString(), std::ios::binary) << text;
     }
     bool nothingLeftRunning() {
-        return waitUntil([&] {
-            return runningBelow("Xvfb") == displays_ && runningBelow("quillo-browser") == 0;
-        }, kHelperWait);
+        return waitUntil(
+            [&] {
+                return runningBelow("Xvfb") == displays_ && runningBelow("quillo-browser") == 0;
+            },
+            kHelperWait);
     }
     QTemporaryDir folder_;
     int displays_ = 0;
@@ -96,10 +105,12 @@ TEST_F(NoDisplay, ACheckStoppedOrKilledMidWayLeavesNothingRunning) {
         quillo.setWorkingDirectory(folder_.path());
         quillo.start(QString::fromStdString(kQuilloPath),
                      {"check", "--jobs", "1", "--report", "out"});
-        ASSERT_TRUE(waitUntil([&] {
-            std::lock_guard<std::mutex> lock(mutex);
-            return arrived;
-        }, kHelperWait));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return arrived;
+            },
+            kHelperWait));
         ASSERT_EQ(::kill(static_cast<pid_t>(quillo.processId()), signal), 0);
         ASSERT_TRUE(waitUntil([&] { return quillo.waitForFinished(50); }, kHelperWait));
         {
@@ -115,11 +126,129 @@ TEST_F(NoDisplay, ACheckStoppedOrKilledMidWayLeavesNothingRunning) {
         ASSERT_EQ(entries.size(), 2u);
         for (const auto& [description, entry] : entries) {
             EXPECT_FALSE(entry["passed"].toBool()) << description;
-            EXPECT_TRUE(entry["failure"].toString().startsWith(
-                "not checked: the check was stopped by SIG"))
+            EXPECT_TRUE(
+                entry["failure"].toString().startsWith("not checked: the check was stopped by SIG"))
                 << entry["failure"].toString().toStdString();
         }
     }
+}
+
+// The display folders in `folder` (a check's TMPDIR), by name.
+std::set<std::string> displayFolders(const std::string& folder) {
+    std::set<std::string> names;
+    for (const QString& name :
+         QDir(QString::fromStdString(folder))
+             .entryList({"quillo-display-*"}, QDir::AllEntries | QDir::System))
+        names.insert(name.toStdString());
+    return names;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A check that was killed leaves its display's folder (the kernel ends its Xvfb, but nobody is
+// left to remove the folder); the next check that makes a display removes it. It never touches
+// the folder of a check still running, one being made, one that holds other files, or a link.
+TEST_F(NoDisplay, TheFolderOfAKilledCheckIsRemovedByTheNext) {
+    const std::string tmp = folder_.filePath("tmp").toStdString();
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+    QProcessEnvironment machine = bareMachine();
+    machine.insert("TMPDIR", QString::fromStdString(tmp));
+    // What another program, or an older quillo, left there.
+    const std::string target = folder_.filePath("target").toStdString();
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    writeFile(target + "/lock", "");
+    writeFile(target + "/Xauthority", "x");
+    ASSERT_EQ(::symlink(target.c_str(), (tmp + "/quillo-display-link00").c_str()), 0);
+    for (const char* name :
+         {"quillo-display-young0", "quillo-display-older0", "quillo-display-other0"}) {
+        ASSERT_EQ(::mkdir((tmp + "/" + name).c_str(), 0700), 0);
+        writeFile(tmp + "/" + name + "/Xauthority", "x");
+    }
+    writeFile(tmp + "/quillo-display-other0/lock", "");
+    writeFile(tmp + "/quillo-display-other0/notes", "kept");
+    const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const char* name : {"quillo-display-older0", "quillo-display-other0"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (tmp + "/" + name).c_str(), anHourAgo, 0), 0);
+    const std::set<std::string> planted = displayFolders(tmp);
+
+    LoopbackHttpServer site;
+    // Each load of /held is held until as many have been let go.
+    std::mutex mutex;
+    std::condition_variable released;
+    int arrivals = 0, letGo = 0;
+    site.addHandler("/held", [&](const std::string&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        const int mine = ++arrivals;
+        released.wait_for(lock, kHelperWait, [&] { return letGo >= mine; });
+        return httpAnswer("200 OK", kRedPage);
+    });
+    const auto letOneGo = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++letGo;
+        }
+        released.notify_all();
+    };
+    // Another server: this one answers one request at a time, and the held one waits.
+    LoopbackHttpServer other;
+    other.addPage("/plain", kRedPage);
+    writeSpoofFile("held;" + site.url("/held") + ";https://ref.example/\r\n" + "plain;" +
+                   other.url("/plain") + ";https://ref.example/\r\n");
+    const auto startHeld = [&](QProcess& quillo, int arrival) {
+        quillo.setProcessEnvironment(machine);
+        quillo.setWorkingDirectory(folder_.path());
+        quillo.start(QString::fromStdString(kQuilloPath),
+                     {"check", "--entry", "held", "--report", "held"});
+        return waitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                return arrivals >= arrival;
+            },
+            kHelperWait);
+    };
+    const auto checkPlain = [&] {
+        return runQuillo({"check", "--entry", "plain", "--report", "plain"}, folder_.path(),
+                         machine);
+    };
+
+    // A killed check's folder stays, until the next check.
+    QProcess killed;
+    ASSERT_TRUE(startHeld(killed, 1));
+    std::set<std::string> left = displayFolders(tmp);
+    for (const std::string& name : planted) left.erase(name);
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(killed.processId()), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return killed.waitForFinished(50); }, kHelperWait));
+    letOneGo();
+    EXPECT_TRUE(nothingLeftRunning());
+    EXPECT_EQ(displayFolders(tmp).count(*left.begin()), 1u);
+
+    // A check that runs meanwhile keeps its folder, and its display, while the next one clears
+    // what the killed one and the older quillo left.
+    QProcess running;
+    ASSERT_TRUE(startHeld(running, 2));
+    std::set<std::string> runningFolders = displayFolders(tmp);
+    for (const std::string& name : planted) runningFolders.erase(name);
+    runningFolders.erase(*left.begin());
+    ASSERT_EQ(runningFolders.size(), 1u);
+    const QuilloRun next = checkPlain();
+    EXPECT_EQ(next.exitStatus, 0) << next.err;
+    std::set<std::string> expected = {"quillo-display-link00", "quillo-display-young0",
+                                      "quillo-display-other0", *runningFolders.begin()};
+    EXPECT_EQ(displayFolders(tmp), expected);
+    letOneGo();
+    ASSERT_TRUE(waitUntil([&] { return running.waitForFinished(50); }, kHelperWait));
+    EXPECT_EQ(running.exitCode(), 0) << running.readAllStandardError().toStdString();
+    expected.erase(*runningFolders.begin());
+    EXPECT_EQ(displayFolders(tmp), expected);
+    // What is not a display's folder of this user's is as it was.
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(target + "/lock")));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(target + "/Xauthority")));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(tmp + "/quillo-display-other0/notes")));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(tmp + "/quillo-display-young0/Xauthority")));
+    EXPECT_TRUE(nothingLeftRunning());
 }
 
 TEST_F(NoDisplay, TheWindowAndOpenSayItInOneLine) {
