@@ -34,16 +34,9 @@ namespace {
 constexpr int kShotWidth = 1024;
 constexpr int kShotHeight = 768;
 
-class CheckCommand : public HelperTest {
+class CheckCommand : public CheckFolderTest {
 protected:
-    void SetUp() override {
-        HelperTest::SetUp();
-        ASSERT_TRUE(folder_.isValid());
-    }
     std::string path(const char* name) const { return folder_.filePath(name).toStdString(); }
-    void writeSpoofFile(const std::string& text) {
-        std::ofstream(path("spoofs.txt"), std::ios::binary) << text;
-    }
     std::string spoofFileBytes() const {
         std::ifstream in(path("spoofs.txt"), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -52,7 +45,6 @@ protected:
     std::map<std::string, QJsonObject> report(const char* folder) const {
         return reportEntries(folder_.filePath(folder));
     }
-    QTemporaryDir folder_;
 };
 
 uint16_t closedPort() {

@@ -37,22 +37,14 @@ std::string page(const std::string& body, const std::string& headers = {}) {
                       headers);
 }
 
-class CheckCompare : public HelperTest {
+class CheckCompare : public CheckFolderTest {
 protected:
-    void SetUp() override {
-        HelperTest::SetUp();
-        ASSERT_TRUE(folder_.isValid());
-    }
-    void writeSpoofFile(const std::string& text) {
-        std::ofstream(folder_.filePath("spoofs.txt").toStdString(), std::ios::binary) << text;
-    }
     QuilloRun check(const QStringList& arguments) {
         return runQuillo(QStringList{"check"} + arguments, folder_.path());
     }
     std::map<std::string, QJsonObject> report(const char* folder) const {
         return reportEntries(folder_.filePath(folder));
     }
-    QTemporaryDir folder_;
 };
 
 TEST_F(CheckCompare, TellsWhichPagesAnswerTheReferrer) {

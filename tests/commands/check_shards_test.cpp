@@ -47,15 +47,9 @@ std::string failuresIn(const std::string& err) {
 
 constexpr char kSearch[] = "https://search.example/results";
 
-class CheckShards : public HelperTest {
+class CheckShards : public CheckFolderTest {
 protected:
-    void SetUp() override {
-        HelperTest::SetUp();
-        ASSERT_TRUE(folder_.isValid());
-    }
-    void writeList(const std::string& text) {
-        std::ofstream(folder_.filePath("list.txt").toStdString(), std::ios::binary) << text;
-    }
+    void writeList(const std::string& text) { writeSpoofFile(text, "list.txt"); }
     QuilloRun check(
         const QStringList& arguments,
         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
@@ -92,7 +86,6 @@ protected:
         EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
         return names;
     }
-    QTemporaryDir folder_;
 };
 
 TEST_F(CheckShards, ThePartsCoverTheListOnceAndTheirMergeIsTheWholeCheck) {

@@ -8,13 +8,12 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "tests/support/child_processes.h"
+#include "tests/support/held_answers.h"
 #include "tests/support/helper_fixture.h"
 #include "tests/support/http_routes.h"
 #include "tests/support/loopback_http_server.h"
@@ -36,17 +35,11 @@ pid_t helperBelow() {
 class HelperDeath : public HelperTest {};
 
 TEST_F(HelperDeath, AKilledHelperCostsTheEntryUnderWayAndANewOneChecksTheRest) {
-    LoopbackHttpServer site;
     // The first page is held until its helper has been killed.
-    std::mutex mutex;
-    std::condition_variable killedNow;
-    bool arrived = false, killed = false;
-    site.addHandler("/held", [&](const std::string&) {
-        std::unique_lock<std::mutex> lock(mutex);
-        arrived = true;
-        killedNow.wait_for(lock, kHelperWait, [&] { return killed; });
-        return httpAnswer("200 OK", "<!DOCTYPE html><title>Held</title>");
-    });
+    HeldAnswers held(kHelperWait);  // outlives the server, whose thread calls it
+    LoopbackHttpServer site;
+    site.addHandler("/held",
+                    held.handler(httpAnswer("200 OK", "<!DOCTYPE html><title>Held</title>")));
     std::string spoofs = "held;" + site.url("/held") + ";https://ref.example/\r\n";
     for (const char* plain : {"/one", "/two", "/three"})
         spoofs +=
@@ -57,21 +50,18 @@ TEST_F(HelperDeath, AKilledHelperCostsTheEntryUnderWayAndANewOneChecksTheRest) {
 
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            arrived = killed = false;
-        }
+        bool killed = false;
         const QString report = "report-" + QString::number(run);
         const QuilloRun check =
             runQuillo({"check", "--jobs", "1", "--timeout", "30", "--report", report},
                       folder.path(), QProcessEnvironment::systemEnvironment(), kQuilloPath, [&] {
-                          std::lock_guard<std::mutex> lock(mutex);
-                          if (killed || !arrived) return;
+                          // This run's held page has come.
+                          if (killed || held.arrivals() <= run) return;
                           const pid_t helper = helperBelow();
                           if (helper <= 0) return;
                           ::kill(helper, SIGKILL);
                           killed = true;
-                          killedNow.notify_all();
+                          held.letOneGo();
                       });
         EXPECT_TRUE(killed);
         EXPECT_EQ(check.exitStatus, 1) << check.err;

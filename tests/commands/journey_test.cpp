@@ -36,16 +36,11 @@ struct Hop {
     const LoopbackHttpServer* server;
 };
 
-class Journey : public HelperTest {
+class Journey : public CheckFolderTest {
 protected:
-    void SetUp() override {
-        HelperTest::SetUp();
-        ASSERT_TRUE(folder_.isValid());
-    }
-
     std::map<std::string, QJsonObject> check(const std::string& spoofs,
                                              const QStringList& more = {}) {
-        std::ofstream(folder_.filePath("spoofs.txt").toStdString(), std::ios::binary) << spoofs;
+        writeSpoofFile(spoofs);
         const QuilloRun run =
             runQuillo(QStringList{"check", "--report", "report"} + more, folder_.path());
         EXPECT_NE(run.exitStatus, -1) << run.err;
@@ -76,8 +71,6 @@ protected:
         return !picture.isNull() &&
                picture.pixelColor(picture.width() / 2, picture.height() / 2) == QColor(0, 255, 0);
     }
-
-    QTemporaryDir folder_;
 };
 
 TEST_F(Journey, IsFollowedToWhereItSettles) {

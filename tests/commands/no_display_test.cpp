@@ -15,14 +15,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <condition_variable>
 #include <ctime>
 #include <fstream>
-#include <mutex>
 #include <set>
 #include <string>
 
 #include "tests/support/child_processes.h"
+#include "tests/support/held_answers.h"
 #include "tests/support/helper_fixture.h"
 #include "tests/support/http_routes.h"
 #include "tests/support/loopback_http_server.h"
@@ -37,15 +36,11 @@ constexpr char kRedPage[] =
     "</style>";
 
 // The fixture's own display is one Xvfb below this process; the check's would be another.
-class NoDisplay : public HelperTest {
+class NoDisplay : public CheckFolderTest {
 protected:
     void SetUp() override {
-        HelperTest::SetUp();
-        ASSERT_TRUE(folder_.isValid());
+        CheckFolderTest::SetUp();
         displays_ = runningBelow("Xvfb");
-    }
-    void writeSpoofFile(const std::string& text) {
-        std::ofstream(folder_.filePath("spoofs.txt").toStdString(), std::ios::binary) << text;
     }
     bool nothingLeftRunning() {
         return waitUntil(
@@ -54,7 +49,6 @@ protected:
             },
             kHelperWait);
     }
-    QTemporaryDir folder_;
     int displays_ = 0;
 };
 
@@ -87,16 +81,9 @@ TEST_F(NoDisplay, ACheckLoadsOnADisplayOfItsOwnAndEndsIt) {
 TEST_F(NoDisplay, ACheckStoppedOrKilledMidWayLeavesNothingRunning) {
     for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
         SCOPED_TRACE(signal);
+        HeldAnswers held(kHelperWait);  // outlives the server, whose thread calls it
         LoopbackHttpServer site;
-        std::mutex mutex;
-        std::condition_variable released;
-        bool arrived = false, release = false;
-        site.addHandler("/held", [&](const std::string&) {
-            std::unique_lock<std::mutex> lock(mutex);
-            arrived = true;
-            released.wait_for(lock, kHelperWait, [&] { return release; });
-            return httpAnswer("200 OK", kRedPage);
-        });
+        site.addHandler("/held", held.handler(httpAnswer("200 OK", kRedPage)));
         site.addPage("/after", kRedPage);
         writeSpoofFile("held;" + site.url("/held") + ";https://ref.example/\r\n" + "after;" +
                        site.url("/after") + ";https://ref.example/\r\n");
@@ -105,19 +92,10 @@ TEST_F(NoDisplay, ACheckStoppedOrKilledMidWayLeavesNothingRunning) {
         quillo.setWorkingDirectory(folder_.path());
         quillo.start(QString::fromStdString(kQuilloPath),
                      {"check", "--jobs", "1", "--report", "out"});
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                std::lock_guard<std::mutex> lock(mutex);
-                return arrived;
-            },
-            kHelperWait));
+        ASSERT_TRUE(waitUntil([&] { return held.arrivals() == 1; }, kHelperWait));
         ASSERT_EQ(::kill(static_cast<pid_t>(quillo.processId()), signal), 0);
         ASSERT_TRUE(waitUntil([&] { return quillo.waitForFinished(50); }, kHelperWait));
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            release = true;
-        }
-        released.notify_all();
+        held.letOneGo();
         EXPECT_TRUE(nothingLeftRunning());
         if (signal == SIGKILL) continue;
         EXPECT_EQ(quillo.exitStatus(), QProcess::NormalExit);
@@ -173,24 +151,9 @@ TEST_F(NoDisplay, TheFolderOfAKilledCheckIsRemovedByTheNext) {
         ASSERT_EQ(::utimensat(AT_FDCWD, (tmp + "/" + name).c_str(), anHourAgo, 0), 0);
     const std::set<std::string> planted = displayFolders(tmp);
 
+    HeldAnswers held(kHelperWait);  // outlives the server, whose thread calls it
     LoopbackHttpServer site;
-    // Each load of /held is held until as many have been let go.
-    std::mutex mutex;
-    std::condition_variable released;
-    int arrivals = 0, letGo = 0;
-    site.addHandler("/held", [&](const std::string&) {
-        std::unique_lock<std::mutex> lock(mutex);
-        const int mine = ++arrivals;
-        released.wait_for(lock, kHelperWait, [&] { return letGo >= mine; });
-        return httpAnswer("200 OK", kRedPage);
-    });
-    const auto letOneGo = [&] {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++letGo;
-        }
-        released.notify_all();
-    };
+    site.addHandler("/held", held.handler(httpAnswer("200 OK", kRedPage)));
     // Another server: this one answers one request at a time, and the held one waits.
     LoopbackHttpServer other;
     other.addPage("/plain", kRedPage);
@@ -201,12 +164,7 @@ TEST_F(NoDisplay, TheFolderOfAKilledCheckIsRemovedByTheNext) {
         quillo.setWorkingDirectory(folder_.path());
         quillo.start(QString::fromStdString(kQuilloPath),
                      {"check", "--entry", "held", "--report", "held"});
-        return waitUntil(
-            [&] {
-                std::lock_guard<std::mutex> lock(mutex);
-                return arrivals >= arrival;
-            },
-            kHelperWait);
+        return waitUntil([&] { return held.arrivals() >= arrival; }, kHelperWait);
     };
     const auto checkPlain = [&] {
         return runQuillo({"check", "--entry", "plain", "--report", "plain"}, folder_.path(),
@@ -221,7 +179,7 @@ TEST_F(NoDisplay, TheFolderOfAKilledCheckIsRemovedByTheNext) {
     ASSERT_EQ(left.size(), 1u);
     ASSERT_EQ(::kill(static_cast<pid_t>(killed.processId()), SIGKILL), 0);
     ASSERT_TRUE(waitUntil([&] { return killed.waitForFinished(50); }, kHelperWait));
-    letOneGo();
+    held.letOneGo();
     EXPECT_TRUE(nothingLeftRunning());
     EXPECT_EQ(displayFolders(tmp).count(*left.begin()), 1u);
 
@@ -238,7 +196,7 @@ TEST_F(NoDisplay, TheFolderOfAKilledCheckIsRemovedByTheNext) {
     std::set<std::string> expected = {"quillo-display-link00", "quillo-display-young0",
                                       "quillo-display-other0", *runningFolders.begin()};
     EXPECT_EQ(displayFolders(tmp), expected);
-    letOneGo();
+    held.letOneGo();
     ASSERT_TRUE(waitUntil([&] { return running.waitForFinished(50); }, kHelperWait));
     EXPECT_EQ(running.exitCode(), 0) << running.readAllStandardError().toStdString();
     expected.erase(*runningFolders.begin());

@@ -30,15 +30,8 @@ constexpr char kLooking[] =
     "';local:' + localStorage.getItem('k') + ';session:' + sessionStorage.getItem('k');</script>";
 constexpr char kNothingFound[] = "cookie:;local:null;session:null";
 
-class ViewReuse : public HelperTest {
+class ViewReuse : public CheckFolderTest {
 protected:
-    void SetUp() override {
-        HelperTest::SetUp();
-        ASSERT_TRUE(folder_.isValid());
-    }
-    void writeSpoofFile(const std::string& text) {
-        std::ofstream(folder_.filePath("spoofs.txt").toStdString(), std::ios::binary) << text;
-    }
     // A spoof file of `entries` plain pages of `site`, each at an address of its own.
     void writePlainPages(LoopbackHttpServer& site, int entries) {
         site.addPage("/page", "<!DOCTYPE html><title>Page</title><p>plain");
@@ -48,7 +41,6 @@ protected:
                       ";https://ref.example/\r\n";
         writeSpoofFile(spoofs);
     }
-    QTemporaryDir folder_;
 };
 
 TEST_F(ViewReuse, TheNextPageFindsNothingOfTheLast) {

@@ -156,6 +156,15 @@ int runHelperUntilItEnds(const std::vector<std::string>& arguments) {
     return exitStatus;
 }
 
+void CheckFolderTest::SetUp() {
+    HelperTest::SetUp();
+    ASSERT_TRUE(folder_.isValid());
+}
+
+void CheckFolderTest::writeSpoofFile(const std::string& text, const char* name) const {
+    std::ofstream(folder_.filePath(name).toStdString(), std::ios::binary) << text;
+}
+
 std::string spoofReferrer(const std::string& referrer) {
     return spoofRequestFor("", referrer).referrer;
 }

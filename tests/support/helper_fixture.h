@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <QTemporaryDir>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -55,6 +56,17 @@ protected:
     std::unique_ptr<XvfbDisplay> display_;
     std::string runtime_;
     std::vector<pid_t> helpers_;
+};
+
+// A helper test with a folder of its own, where quillo check runs: its spoof file, its lists and
+// its reports.
+class CheckFolderTest : public HelperTest {
+protected:
+    void SetUp() override;
+    // Writes `text` into the folder as `name`, byte for byte.
+    void writeSpoofFile(const std::string& text, const char* name = "spoofs.txt") const;
+
+    QTemporaryDir folder_;
 };
 
 // A helper test that also looks at the display and acts on it, as its user would.
