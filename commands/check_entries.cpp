@@ -40,13 +40,9 @@ namespace {
 std::string noSuchEntry(const std::vector<SpoofLine>& all, const std::string& description) {
     std::vector<std::string> descriptions;
     for (const SpoofLine& line : all) descriptions.push_back(line.description);
-    const std::vector<std::string> meant = nearestWords(description, descriptions);
-    std::string guess;
-    for (size_t i = 0; i < meant.size(); ++i)
-        guess += (i == 0                  ? ""
-                  : i + 1 == meant.size() ? " or "
-                                          : ", ") +
-                 ("\"" + printableText(meant[i]) + "\"");
+    std::vector<std::string> meant = nearestWords(description, descriptions);
+    for (std::string& each : meant) each = "\"" + printableText(each) + "\"";
+    const std::string guess = alternatives(meant);
     return "no entry is described as \"" + printableText(description) + "\"" +
            (guess.empty() ? " (--list prints the descriptions)" : "; did you mean " + guess + "?");
 }

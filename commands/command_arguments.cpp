@@ -44,14 +44,6 @@ size_t editDistance(std::string_view a, std::string_view b) {
     return before[b.size()];
 }
 
-// "--a", "--a or --b", "--a, --b or --c".
-std::string alternatives(const std::vector<std::string>& names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-    return text;
-}
-
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -195,6 +187,13 @@ std::optional<CommandArguments> splitCommandArguments(const std::vector<std::str
 std::vector<std::string> nearestWords(const std::string& given,
                                       const std::vector<std::string>& words) {
     return nearestNames(lowerCase(given), words, 3, 0);
+}
+
+std::string alternatives(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
 }
 
 int refuseCommand(const char* command, const std::string& message) {

@@ -52,6 +52,9 @@ std::optional<CommandArguments> splitCommandArguments(const std::vector<std::str
 std::vector<std::string> nearestWords(const std::string& given,
                                       const std::vector<std::string>& words);
 
+// "--a", "--a or --b", "--a, --b or --c".
+std::string alternatives(const std::vector<std::string>& names);
+
 // Tells a subcommand's user what is wrong ("quillo <command>: <message>" on standard error) and
 // returns the exit status of bad arguments, 2.
 int refuseCommand(const char* command, const std::string& message);
